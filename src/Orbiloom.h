@@ -1,0 +1,92 @@
+#pragma once
+// The scene controller: owns the spheres, the one view, the sample selector and
+// the info screen; runs the zoom-level machine (0 zoomed in, 1 middle, 2 zoomed
+// out) with its blend weights, sets each sphere's volume from its distance to
+// the window centre, and routes one-finger gestures to whoever should get them.
+// Tunables and shared drawing helpers are class-wide.
+#include <vector>
+
+#include "InfoScreen.h"
+#include "SampleSelector.h"
+#include "TangibleView.h"
+#include "Timer.h"
+#include "ofMain.h"
+
+class Sphere;
+
+class Orbiloom {
+public:
+    Orbiloom() = default;
+    ~Orbiloom();
+    Orbiloom(const Orbiloom&) = delete;
+    Orbiloom& operator=(const Orbiloom&) = delete;
+
+    ofTexture vignetteTexture;  // luminance, brighter toward the edges
+    SampleSelector selector;
+    int selectorOpenTime = 0;   // ms
+    Timer selectorTimer;
+    bool isSelecting = false;
+    ofVec2f touchPosition;          // window px, latest touch/drag/release
+    ofVec2f previousTouchPosition;  // window px, reference for one-finger panning
+    std::vector<Sphere*> spheres;   // owned; order of update, drawing, tie-breaks, saving
+    Sphere* grabbedSphere = nullptr;
+    float levelFadeSpeed = 0;       // weight change per frame at 60 fps
+    float minZoom = 0;
+    float maxZoom = 0;
+    float zoomLevel0Threshold = 0;  // normalised zoom above which level 0 holds
+    float zoomLevel2Threshold = 0;  // normalised zoom below which level 2 holds
+    InfoScreen infoScreen;
+
+    // Class-wide tunables (world units unless noted), set by setup.
+    static float sphereRadius;
+    static float ballRadius;
+    static float maxCenterSphereDistance;  // window px at which a sphere falls silent
+    static float sliderStartBorder;
+    static float sliderEndBorder;
+    static float sliderSize;
+    static float grabDistanceMultiply;
+    static float ballStep;
+    static float sliderRes;
+    static float bounceSpeed;
+    static float screenBorder;  // window px
+    static int zoomLevel;       // 0, 1 or 2
+    static float level0Percent, level1Percent, level2Percent;  // blend weights 0..1
+    static TangibleView tView;
+    static ofTexture texSphereOutside;
+    static ofTexture texSphereInside;
+
+    void setup();
+    void update();
+    void updateZoomLevels();
+    void updateVolumes();
+    void draw();
+    void drawScreenBorder();
+
+    void onTouch(ofVec2f p);
+    void onDrag(ofVec2f p);
+    void onRelease(ofVec2f p);
+    void onUndoDrag();
+    void onPan(ofVec2f delta);
+    void onZoom(ofVec2f p, float factor);
+    void onSamplePreview(SampleSelectorEventArgs& args);
+    void onSampleSelected(SampleSelectorEventArgs& args);
+
+    void load();
+    void save();
+
+    static int getZoomLevel() { return zoomLevel; }
+    static float getLevel0Percent() { return level0Percent; }
+    static float getLevel1Percent() { return level1Percent; }
+    static float getLevel2Percent() { return level2Percent; }
+    static void drawSphereIn(ofVec2f c, float r);
+    static void drawSphereOut(ofVec2f c, float r);
+    static bool isPointOutside(ofVec2f p);
+    static bool isSphereOutside(const Sphere* sphere);
+    static ofVec2f getClosestPoint(ofVec2f a, ofVec2f b, ofVec2f p);
+    static void drawLine(ofVec2f from, ofVec2f to, float width);
+
+private:
+    // Saving is refused until the scene file has been read, so a run that
+    // never got that far cannot overwrite the musician's scene.
+    bool sceneRead = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// One instrument on the canvas: a disc bound to one sample, carrying sound
+// elements (balls bouncing on its rim). What a touch, drag or release does
+// depends on the zoom level: 2 moves or deletes the sphere, 1 places balls,
+// 0 sets sliders. Removal is deferred through `alive`.
+#include <vector>
+
+#include "SphereElement.h"
+#include "Timer.h"
+#include "ofMain.h"
+
+class Sphere {
+public:
+    ofVec2f center;  // world units
+    int sampleId;
+    bool alive = true;
+    std::vector<SphereElement*> elements;  // owned, creation order
+    SphereElement* grabbedElement = nullptr;
+    ofVec2f dragOffset;
+    bool isDragged = false;
+    ofVec2f boundsMin, boundsMax;  // bounding square, world units
+    bool onScreen = true;
+    Timer growTimer;  // 400 ms grow-in
+
+    Sphere(ofVec2f center, int sampleId);
+    ~Sphere();
+    Sphere(const Sphere&) = delete;
+    Sphere& operator=(const Sphere&) = delete;
+
+    void update();
+    void draw();
+    void setVolume(float volume);
+    void onTouch(ofVec2f p);
+    void onDrag(ofVec2f p);
+    void onRelease(ofVec2f p);
+    void onUndoDrag();
+    SphereElement* getElementByBall(ofVec2f p, float multiply);
+    SphereElement* getElementBySlider(ofVec2f p, float multiply);
+    SphereElement* addElement(ofVec2f ballPoint, float sliderPercent, int started);
+    void updateBounds();
+    void save(ofxXmlSettings* xml);
+    void load(ofxXmlSettings* xml);
+};

@@ -1,0 +1,53 @@
+#pragma once
+// One voice of a sphere: a ball outside the rim that bounces between its track
+// end and the rim, playing the sphere's sample at every impact, and a slider
+// inside the disc that sets the playback speed. World units, radians, ms.
+#include "Timer.h"
+#include "ofMain.h"
+
+class SphereElement {
+public:
+    bool alive = true;
+    int sampleId = 0;
+    ofVec2f sliderStart, sliderEnd;  // inner and outer end of the slider track
+    ofVec2f ballStart, ballEnd;      // rim contact point and outer end of the ball track
+    ofVec2f ballPos;                 // current ball centre
+    ofVec2f sliderPos;               // current knob
+    ofVec2f center;                  // copy of the sphere's centre
+    float undoAngle = 0;
+    float undoBallDistance = 0;
+    int undoStarted = 0;
+    float undoSliderPercent = 0;
+    bool sliderDragged = false;
+    bool ballDragged = false;
+    float angle = 0;          // radians, direction from the centre
+    float ballDistance = 0;   // rim to track end; multiple of ballStep, >= 2 * ballStep
+    float sliderPercent = 0;  // 0..1 in steps of 1/sliderRes
+    float sliderLength = 0;
+    float volume = 1;         // 0..1, applied at the next impact
+    int started = 0;          // clock value at phase 0 (ball at ballEnd)
+    float bounce = 0;         // |cos(phase)|
+    bool positiveHalf = false;
+    bool skipTrigger = true;
+    bool active = true;       // ball lies outside the sphere
+    bool showStepLabels = false;
+    int flashDuration = 500;  // ms
+    Timer flashTimer;
+    ofSoundPlayer player;
+
+    SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, int started,
+                  int sampleId);
+    ~SphereElement() = default;
+    SphereElement(const SphereElement&) = delete;
+    SphereElement& operator=(const SphereElement&) = delete;
+
+    void update();
+    void draw();
+    void setBall(ofVec2f p);
+    void setSlider(ofVec2f p);
+    void updatePositions(ofVec2f center);
+    void onUndoDrag();
+    void onRelease();
+    void setVolume(float volume);
+    void layout();
+};

@@ -1,0 +1,89 @@
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <random>
+
+#include "ofAppState.h"
+#include "ofLog.h"
+#include "ofMath.h"
+
+namespace {
+std::mt19937& rng() {
+    static std::mt19937 engine(std::random_device{}());
+    return engine;
+}
+
+struct AppState {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool manualClock = false;
+    long long manualMillis = 0;
+    int width = 1280, height = 720;
+    float measuredFps = 0, targetFps = 60;
+    int mouseX = 0, mouseY = 0;
+};
+AppState& state() {
+    static AppState s;
+    return s;
+}
+
+std::mutex logMutex;
+bool logCapturing = false;
+std::vector<std::string> logLines;
+}  // namespace
+
+float ofRandom(float lo, float hi) {
+    if (hi == lo) return lo;
+    std::uniform_real_distribution<float> d(lo < hi ? lo : hi, lo < hi ? hi : lo);
+    return d(rng());
+}
+float ofRandom(float hi) { return ofRandom(0, hi); }
+void ofSeedRandom(unsigned int seed) { rng().seed(seed); }
+
+long long ofGetElapsedTimeMillis() {
+    AppState& s = state();
+    if (s.manualClock) return s.manualMillis;
+    auto d = std::chrono::steady_clock::now() - s.start;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+int ofGetWidth() { return state().width; }
+int ofGetHeight() { return state().height; }
+float ofGetFrameRate() { return state().measuredFps; }
+float ofGetTargetFrameRate() { return state().targetFps; }
+int ofGetMouseX() { return state().mouseX; }
+int ofGetMouseY() { return state().mouseY; }
+void ofSetFrameRate(int fps) { state().targetFps = fps > 0 ? float(fps) : 60.f; }
+void ofAppStateSetWindowSize(int w, int h) {
+    state().width = w;
+    state().height = h;
+}
+void ofAppStateSetMeasuredFrameRate(float fps) { state().measuredFps = fps; }
+void ofAppStateSetMouse(int x, int y) {
+    state().mouseX = x;
+    state().mouseY = y;
+}
+void ofTestSetElapsedTimeMillis(long long ms) {
+    state().manualClock = true;
+    state().manualMillis = ms;
+}
+void ofTestAdvanceMillis(long long ms) {
+    state().manualClock = true;
+    state().manualMillis += ms;
+}
+void ofTestUseRealClock() { state().manualClock = false; }
+
+void ofLog(ofLogLevel level, const std::string& message) {
+    static const char* names[] = {"verbose", "notice", "warning", "error"};
+    std::string line = std::string("[") + names[level] + "] " + message;
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (logCapturing) logLines.push_back(line);
+    if (level >= OF_LOG_NOTICE) std::cerr << line << std::endl;
+}
+void ofLogCapture(bool enabled) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    logCapturing = enabled;
+    logLines.clear();
+}
+std::vector<std::string> ofLogCaptured() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return logLines;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Immediate 2D drawing in window pixels (origin top left, y down) under the
+// current GL matrix: colour and fill state, shapes, blend modes, bitmap text.
+// Every call is a no-op while no GL context is current, so scene code can run
+// in tests without a window.
+#include <string>
+
+#include "ofGL.h"
+#include "ofVectors.h"
+
+struct ofColor {
+    int r = 255, g = 255, b = 255, a = 255;  // 0..255 each
+};
+
+enum ofBlendMode {
+    OF_BLENDMODE_DISABLED = 0,
+    OF_BLENDMODE_ALPHA = 1,
+    OF_BLENDMODE_ADD = 2,
+    OF_BLENDMODE_SUBTRACT = 3,
+    OF_BLENDMODE_MULTIPLY = 4,
+    OF_BLENDMODE_SCREEN = 5,  // result = src * (1 - dst) + dst
+};
+
+// Clears the frame to this colour now and at the start of every frame.
+void ofBackground(int r, int g, int b, int a = 255);
+ofColor ofGetBackground();
+
+void ofSetColor(int r, int g, int b, int a = 255);
+void ofSetColor(int gray);
+ofColor ofGetColor();  // the current drawing colour
+void ofFill();
+void ofNoFill();
+bool ofGetFill();  // true while shapes are filled
+
+void ofSetCircleResolution(int segments);
+int ofGetCircleResolution();
+void ofCircle(float x, float y, float radius);
+void ofCircle(float x, float y, float z, float radius);
+void ofCircle(const ofVec2f& c, float radius);
+void ofLine(float x1, float y1, float x2, float y2);
+void ofLine(float x1, float y1, float z1, float x2, float y2, float z2);
+void ofLine(const ofVec2f& a, const ofVec2f& b);
+void ofRect(float x, float y, float w, float h);
+void ofRect(const ofRectangle& r);
+void ofBeginShape();
+void ofVertex(float x, float y);
+void ofVertex(const ofVec2f& p);
+void ofEndShape(bool close = false);
+
+void ofEnableAlphaBlending();
+void ofDisableAlphaBlending();
+void ofEnableBlendMode(ofBlendMode mode);
+void ofEnableBlendMode(int mode);
+void ofEnableSmoothing();
+void ofDisableSmoothing();
+
+// Small built-in bitmap font; (x, y) is the top left of the first line.
+void ofDrawBitmapString(const std::string& text, float x, float y);

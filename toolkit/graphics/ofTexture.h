@@ -1,0 +1,35 @@
+#pragma once
+// A texture whose pixels are kept in memory and uploaded to GL when first
+// drawn with a context current, so textures can be built before the window
+// exists and checked in tests without one.
+#include <vector>
+
+#include "ofGL.h"
+
+class ofTexture {
+public:
+    ofTexture() = default;
+    ~ofTexture();
+    ofTexture(const ofTexture&) = delete;
+    ofTexture& operator=(const ofTexture&) = delete;
+
+    // internalFormat GL_RGBA or GL_LUMINANCE; sizes below 1 leave it unallocated.
+    void allocate(int w, int h, int internalFormat);
+    // Copies w x h pixels of glFormat (GL_RGBA or GL_LUMINANCE), rows top first.
+    void loadData(const unsigned char* data, int w, int h, int glFormat);
+    void clear();
+    bool isAllocated() const;
+    float getWidth() const;
+    float getHeight() const;
+    int getInternalFormat() const;
+    const std::vector<unsigned char>& getPixels() const;  // stored pixels, as allocated
+
+    // Draws stretched to (x, y, w, h), tinted by the current colour.
+    void draw(float x, float y, float w, float h) const;
+
+private:
+    int width = 0, height = 0, internalFormat = 0;
+    std::vector<unsigned char> pixels;
+    mutable unsigned int glId = 0;
+    mutable bool dirty = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Everything the instrument uses from the toolkit.
+#include "ofAppRunner.h"
+#include "ofAppState.h"
+#include "ofBaseApp.h"
+#include "ofEvent.h"
+#include "ofFileUtils.h"
+#include "ofGL.h"
+#include "ofGraphics.h"
+#include "ofImage.h"
+#include "ofLog.h"
+#include "ofMath.h"
+#include "ofSoundPlayer.h"
+#include "ofTexture.h"
+#include "ofTrueTypeFont.h"
+#include "ofVectors.h"
+#include "ofxManyMouse.h"
+#include "ofxXmlSettings.h"

@@ -1,0 +1,41 @@
+#pragma once
+// A sound player over the shared mixer. loadSound decodes the whole file once;
+// every player of the same file shares that decoded copy. play() starts a new
+// voice from the beginning with the volume and speed set before it; speed
+// multiplies the file's own sample rate (pitch and tempo together). stop() ends
+// this player's newest voice with a short ramp. Without multi-play, play() first
+// stops the player's sounding voice. An unloaded player does nothing.
+#include <memory>
+#include <string>
+
+struct ofSoundBuffer;
+
+class ofSoundPlayer {
+public:
+    ofSoundPlayer();
+    ~ofSoundPlayer();  // stops this player's voices
+    ofSoundPlayer(const ofSoundPlayer&) = delete;
+    ofSoundPlayer& operator=(const ofSoundPlayer&) = delete;
+
+    // fileName relative to the data folder; only regular files are opened.
+    // Resets multi-play to off. False (one log line) when nothing playable loaded.
+    bool loadSound(const std::string& fileName, bool stream = false);
+    void unloadSound();
+    bool isLoaded() const;
+
+    void play();
+    void stop();
+    void setVolume(float volume);  // linear gain 0..1, for the next play()
+    void setSpeed(float speed);    // rate factor, 1 = the file's own rate
+    void setMultiPlay(bool multi);
+    bool getIsPlaying() const;     // some voice of this player still sounds
+    float getVolume() const;
+    float getSpeed() const;
+    bool getMultiPlay() const;
+
+private:
+    std::shared_ptr<const ofSoundBuffer> buffer;
+    float volume = 1.0f, speed = 1.0f;
+    bool multiPlay = false;
+    unsigned long long playerId;
+};

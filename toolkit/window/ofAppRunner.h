@@ -1,0 +1,31 @@
+#pragma once
+// Opening the one window and running the frame loop.
+//
+//   ofAppGlutWindow window;
+//   ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);  // exits with one log line if there is no display
+//   return ofRunApp(new testApp());                // owns and finally deletes the app
+//
+// The loop paces frames to ofSetFrameRate (not vsync), delivers input, runs the
+// update event (scroll wheel) and ends on window close, SIGINT or SIGTERM; then
+// it calls exit(), deletes the application and shuts the sound system down.
+#include "ofAppState.h"
+#include "ofBaseApp.h"
+#include "ofEvent.h"
+
+enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
+
+// Window settings object; the window itself is made by ofSetupOpenGL.
+class ofAppGlutWindow {
+public:
+    const char* title = "Orbiloom";
+};
+
+void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int mode);
+int ofRunApp(ofBaseApp* app);
+void ofExit();  // asks the loop to end after the current frame
+
+// Events every frame; the scroll source listens to update.
+struct ofCoreEvents {
+    ofEvent<ofEventArgs> update;
+};
+ofCoreEvents& ofEvents();

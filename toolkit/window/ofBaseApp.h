@@ -1,0 +1,20 @@
+#pragma once
+// The application base class: the window loop calls these between frames and
+// once per frame (update, then draw), all on the main thread.
+// Mouse buttons: 0 left, 1 middle, 2 right. Coordinates are window pixels.
+class ofBaseApp {
+public:
+    virtual ~ofBaseApp() = default;
+    virtual void setup() {}
+    virtual void update() {}
+    virtual void draw() {}
+    virtual void exit() {}
+    virtual void windowResized(int w, int h) { (void)w; (void)h; }
+    virtual void keyPressed(int key) { (void)key; }
+    virtual void keyReleased(int key) { (void)key; }
+    virtual void mouseMoved(int x, int y) { (void)x; (void)y; }
+    virtual void mouseDragged(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void mousePressed(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void mouseReleased(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void mouseReleased() {}
+};
