@@ -54,5 +54,9 @@ void ofEnableBlendMode(int mode);
 void ofEnableSmoothing();
 void ofDisableSmoothing();
 
+// Set by the window and the test context: drawing calls act only while true.
+void ofGraphicsSetContextReady(bool ready);
+bool ofGraphicsContextReady();
+
 // Small built-in bitmap font; (x, y) is the top left of the first line.
 void ofDrawBitmapString(const std::string& text, float x, float y);

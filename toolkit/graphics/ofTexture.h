@@ -26,6 +26,9 @@ public:
 
     // Draws stretched to (x, y, w, h), tinted by the current colour.
     void draw(float x, float y, float w, float h) const;
+    // Draws the source rectangle (sx, sy, sw, sh), in texture pixels, into (x, y, w, h).
+    void drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw,
+                        float sh) const;
 
 private:
     int width = 0, height = 0, internalFormat = 0;
