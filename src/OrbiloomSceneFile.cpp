@@ -1,0 +1,5 @@
+#include "Orbiloom.h"
+#include "Sphere.h"
+
+void Orbiloom::load() {}
+void Orbiloom::save() {}
