@@ -1,14 +1,105 @@
 #include "InfoScreen.h"
 
-void InfoScreen::setup() {}
-bool InfoScreen::onTouch(ofVec2f) {
+#include <cmath>
+
+void InfoScreen::setup() {
+    centerImage = true;
+    image.loadImage("info_p.png");
+    height = static_cast<float>(ofGetHeight());
+    // A picture that did not load has no aspect ratio; it keeps width 0 and
+    // draws nothing, while veil, consumption and timing work as usual.
+    if (image.getWidth() > 0 && image.getHeight() > 0) {
+        width = image.getWidth() / image.getHeight() * height;
+    } else {
+        ofLogWarning()
+            << "InfoScreen: help picture info_p.png not available, showing the veil only";
+        width = 0;
+    }
+    easing = 0.1f;
+    isOpen = true;
+    isDragging = false;
+    targetY = y = height;
+    targetAlpha = alpha = 255.0f;
+    closedY = 40.0f;
+    openThreshold = 0.34f;
+    closeTime = 0;
+    fadeDelay = 6000;
+}
+
+bool InfoScreen::isOnStrip(ofVec2f p) const {
+    if (isOpen || alpha <= 0) return false;
+    float left = imageX();
+    return p.y >= 0 && p.y < closedY && p.y < y && p.x >= left && p.x < left + width;
+}
+
+bool InfoScreen::onTouch(ofVec2f p) {
+    if (isOnStrip(p)) {
+        // Pulling the strip back down: the fade waits until the musician lets
+        // go, and a strip that had begun to fade comes back to full opacity.
+        isDragging = true;
+        closeTime = 0;
+        targetAlpha = 255.0f;
+        return true;
+    }
     return isOpen;
 }
-bool InfoScreen::onDrag(ofVec2f) {
-    return isOpen;
+
+bool InfoScreen::onDrag(ofVec2f p) {
+    if (isDragging) targetY = p.y + closedY;
+    return isDragging || isOpen;
 }
-bool InfoScreen::onRelease(ofVec2f) {
-    return false;
+
+bool InfoScreen::onRelease(ofVec2f p) {
+    if (isDragging) {
+        isDragging = false;
+        if (p.y < openThreshold * height) {
+            targetY = closedY;
+            easing = 0.06f;
+            closeTime = nowMillis();
+        } else {
+            isOpen = true;
+            targetY = height;
+        }
+        return true;
+    }
+    if (!isOpen) return false;
+    isOpen = false;
+    targetY = closedY;
+    easing = 0.06f;
+    closeTime = nowMillis();
+    return true;
 }
-void InfoScreen::update() {}
-void InfoScreen::draw() {}
+
+void InfoScreen::update() {
+    float nextY = y + (targetY - y) * easing;
+    y = std::fabs(nextY - targetY) < 1 ? targetY : nextY;
+
+    if (closeTime != 0 && nowMillis() - closeTime > fadeDelay) targetAlpha = 0;
+
+    float nextAlpha = alpha + (targetAlpha - alpha) * easing;
+    alpha = std::fabs(targetAlpha - nextAlpha) < 1 ? targetAlpha : nextAlpha;
+}
+
+int InfoScreen::veilAlpha() const {
+    return static_cast<int>(ofMap(y, closedY, height, 0, 1, true) * 200);
+}
+
+float InfoScreen::imageX() const {
+    return centerImage ? (static_cast<float>(ofGetWidth()) - width) * 0.5f : 0.0f;
+}
+
+void InfoScreen::draw() {
+    if (alpha == 0) return;
+    ofSetColor(0, 0, 0, veilAlpha());
+    ofFill();
+    ofRect(0, 0, static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()));
+    ofSetColor(255, 255, 255, static_cast<int>(alpha));
+    if (image.isAllocated()) image.draw(imageX(), y - height, width, height);
+}
+
+// 0 marks "not closed yet", so a release at the clock's very first
+// millisecond is stamped 1 ms to keep its fade.
+int InfoScreen::nowMillis() {
+    int now = static_cast<int>(ofGetElapsedTimeMillis());
+    return now > 0 ? now : 1;
+}

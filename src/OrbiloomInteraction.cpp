@@ -1,18 +1,140 @@
+// The scene's one-finger gesture handlers: who receives a touch, drag or
+// release (info screen, a sphere chosen by the zoom level's hit test, the
+// sample selector or the canvas itself), and the selector's two events.
+#include <limits>
+
 #include "Orbiloom.h"
+#include "Sampler.h"
+#include "Sphere.h"
+
+namespace {
+
+// What each zoom level lets a touch reach; 0 means "finds nothing".
+struct HitRules {
+    float centerReach;     // world units
+    float ballMultiply;    // times Orbiloom::ballRadius
+    float sliderMultiply;  // times Orbiloom::ballRadius
+};
+
+HitRules hitRulesFor(int level) {
+    switch (level) {
+        case 0:
+            return {0, 0, Orbiloom::grabDistanceMultiply};
+        case 1:
+            return {Orbiloom::sphereRadius, Orbiloom::grabDistanceMultiply, 0};
+        case 2:
+            return {Orbiloom::grabDistanceMultiply * Orbiloom::sphereRadius, 0, 0};
+        default:
+            return {0, 0, 0};
+    }
+}
+
+// Nearest centre strictly inside the reach; ties go to the earlier sphere.
+Sphere* nearestByCenter(const std::vector<Sphere*>& spheres, ofVec2f w, float reach) {
+    Sphere* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (Sphere* s : spheres) {
+        float d = w.distance(s->center);
+        if (d < reach && d < bestDistance) {
+            best = s;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// First sphere in list order with a ball, else a slider knob, in reach.
+Sphere* firstByElement(const std::vector<Sphere*>& spheres, ofVec2f w, const HitRules& rules) {
+    for (Sphere* s : spheres) {
+        if (s->getElementByBall(w, rules.ballMultiply) != nullptr) return s;
+        if (s->getElementBySlider(w, rules.sliderMultiply) != nullptr) return s;
+    }
+    return nullptr;
+}
+
+// The centre test comes first; only when it finds nothing do the elements.
+Sphere* sphereAt(const std::vector<Sphere*>& spheres, ofVec2f w, int level) {
+    HitRules rules = hitRulesFor(level);
+    Sphere* chosen = nearestByCenter(spheres, w, rules.centerReach);
+    if (chosen == nullptr) chosen = firstByElement(spheres, w, rules);
+    return chosen;
+}
+
+}  // namespace
 
 void Orbiloom::onTouch(ofVec2f p) {
     touchPosition = p;
+    if (infoScreen.onTouch(p)) return;
+    previousTouchPosition = touchPosition;
+
+    ofVec2f w = tView.screenToWorld(p);
+    grabbedSphere = sphereAt(spheres, w, zoomLevel);
+    if (grabbedSphere != nullptr) {
+        grabbedSphere->onTouch(w);
+        return;
+    }
+    // Empty canvas at the middle level opens the selector; at the other
+    // levels the following drags pan.
+    if (zoomLevel == 1) {
+        isSelecting = true;
+        selectorTimer.start(selectorOpenTime);
+        selector.center = touchPosition;
+        selector.position = touchPosition;
+        selector.isOpen = true;
+        selector.selectedIndex = -1;
+    }
 }
+
 void Orbiloom::onDrag(ofVec2f p) {
     touchPosition = p;
+    if (infoScreen.onDrag(p)) return;
+    // A selector still open (also one left open by an earlier selection)
+    // holds the drag back until its next update cancels it.
+    isSelecting = selector.isOpen;
+    if (isSelecting) return;
+
+    ofVec2f w = tView.screenToWorld(p);
+    if (grabbedSphere != nullptr) {
+        grabbedSphere->onDrag(w);
+    } else {
+        ofVec2f delta = touchPosition - previousTouchPosition;
+        tView.center += delta;
+        tView.left += delta;
+        tView.calcTranstormation();
+    }
+    previousTouchPosition = touchPosition;
 }
+
 void Orbiloom::onRelease(ofVec2f p) {
     touchPosition = p;
+    if (infoScreen.onRelease(p)) return;
+
+    ofVec2f w = tView.screenToWorld(p);
+    if (grabbedSphere != nullptr) {
+        grabbedSphere->onRelease(w);
+    } else if (isSelecting) {
+        isSelecting = false;
+        // The sector is the one the last update found, not recomputed here.
+        if (selector.isOpen && selector.selectedIndex != -1) {
+            SampleSelectorEventArgs args;
+            args.sample = selector.selectedIndex;
+            args.position = selector.center;
+            ofNotifyEvent(selector.sampleSelected, args);
+        }
+        selectorTimer.start(0);
+    }
+    grabbedSphere = nullptr;
 }
-void Orbiloom::onUndoDrag() {}
+
+void Orbiloom::onUndoDrag() {
+    if (grabbedSphere != nullptr) grabbedSphere->onUndoDrag();
+}
+
 void Orbiloom::onSamplePreview(SampleSelectorEventArgs& args) {
-    (void)args;
+    Sampler::play(args.sample, 1, 1);
 }
+
 void Orbiloom::onSampleSelected(SampleSelectorEventArgs& args) {
-    (void)args;
+    ofVec2f worldPoint = tView.screenToWorld(args.position);
+    spheres.push_back(new Sphere(worldPoint, args.sample));
 }

@@ -1,7 +1,88 @@
 #include "SampleSelector.h"
 
+#include <cmath>
+
+int SampleSelector::sectorAt(ofVec2f p) const {
+    float d = center.distance(p);
+    // Both radii themselves still belong to the ring.
+    if (d < innerRadius || d > outerRadius) return -1;
+    // Window y grows downward, so the angle grows clockwise on the screen.
+    float theta = ofRadToDeg(std::atan2(p.y - center.y, p.x - center.x));
+    if (theta < 0) theta += 360;
+    return static_cast<int>(ofMap(theta, 0, 360, 0, static_cast<float>(numSamples), false));
+}
+
 void SampleSelector::update(ofVec2f pointer, float openProgress) {
     position = pointer;
     progress = openProgress;
+
+    if (progress != 1) {
+        // Still growing: nothing is picked, and straying from the touch point
+        // hands the gesture over to panning.
+        selectedIndex = -1;
+        if (center.distance(position) > innerRadius) isOpen = false;
+        lastSelectedIndex = -1;
+        return;
+    }
+
+    selectedIndex = sectorAt(position);
+    if (selectedIndex != lastSelectedIndex && selectedIndex != -1 && isOpen) {
+        SampleSelectorEventArgs args;
+        args.sample = selectedIndex;
+        ofNotifyEvent(samplePreview, args);
+    }
+    lastSelectedIndex = selectedIndex;
 }
-void SampleSelector::draw() {}
+
+void SampleSelector::drawWedge(int index, float step, float radius) const {
+    const int arcVertices = 64;
+    float a1 = static_cast<float>(index + 1) * step;
+    float h = step / static_cast<float>(arcVertices - 1);
+    ofBeginShape();
+    for (int k = 0; k < arcVertices; ++k) ofVertex(center);
+    for (int k = 0; k < arcVertices; ++k) {
+        float a = a1 - static_cast<float>(k) * h;
+        ofVertex(center + ofVec2f(std::cos(a), std::sin(a)) * radius);
+    }
+    ofEndShape(true);
+}
+
+void SampleSelector::draw() {
+    float t = progress;
+    if (t < 0.2f || !isOpen) return;
+    ofSetCircleResolution(64);
+
+    int faceAlpha = static_cast<int>(t * 128);
+    int lineAlpha = static_cast<int>(t * 255);
+    float outer = outerRadius * t;
+    float inner = innerRadius * t;
+
+    ofSetColor(255, 255, 255, faceAlpha);
+    ofFill();
+    ofCircle(center, outer);
+    ofSetColor(0, 0, 0, lineAlpha);
+    ofNoFill();
+    ofCircle(center, outer);
+
+    if (numSamples > 0) {
+        float step = static_cast<float>(2.0 * M_PI / numSamples);
+        for (int i = 0; i < numSamples; ++i) {
+            if (i == selectedIndex) {
+                ofSetColor(255, 0, 0, lineAlpha);
+                ofFill();
+                drawWedge(i, step, outer);
+            }
+            float a = static_cast<float>(i) * step;
+            ofVec2f dir(std::cos(a), std::sin(a));
+            ofSetColor(0, 0, 0, lineAlpha);
+            ofLine(center + dir * inner, center + dir * outer);
+        }
+    }
+
+    ofSetColor(255, 255, 255, lineAlpha);
+    ofFill();
+    ofCircle(center, inner);
+    ofSetColor(0, 0, 0, lineAlpha);
+    ofNoFill();
+    ofCircle(center, inner);
+}

@@ -26,4 +26,9 @@ public:
 
     void update(ofVec2f pointer, float openProgress);
     void draw();
+    // Sector under p with the full radii, or -1 outside the ring.
+    int sectorAt(ofVec2f p) const;
+
+private:
+    void drawWedge(int index, float step, float radius) const;
 };
