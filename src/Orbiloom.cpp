@@ -1,5 +1,12 @@
 #include "Orbiloom.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Sampler.h"
+#include "Sphere.h"
+
 float Orbiloom::sphereRadius = 0;
 float Orbiloom::ballRadius = 0;
 float Orbiloom::maxCenterSphereDistance = 0;
@@ -18,3 +25,336 @@ float Orbiloom::level2Percent = 0;
 TangibleView Orbiloom::tView;
 ofTexture Orbiloom::texSphereOutside;
 ofTexture Orbiloom::texSphereInside;
+
+namespace {
+
+// Images with one or three channels are widened to RGBA so that the upload
+// never reads past the image's pixels; alpha is opaque then.
+std::vector<unsigned char> rgbaPixels(ofImage& image, int w, int h) {
+    const int channels = image.getNumChannels();
+    const unsigned char* src = image.getPixels();
+    std::vector<unsigned char> out(static_cast<size_t>(w) * h * 4, 255);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            out[i * 4 + c] = src[i * channels + (channels >= 3 ? c : 0)];
+        }
+        if (channels == 4) out[i * 4 + 3] = src[i * 4 + 3];
+    }
+    return out;
+}
+
+// A file that did not load leaves the texture unallocated, so the spheres
+// simply draw no picture; the toolkit has already logged the failure.
+void loadSphereTexture(ofImage& image, const std::string& file, ofTexture& texture) {
+    texture.clear();
+    if (!image.loadImage(file) || !image.isAllocated()) return;
+    const int w = static_cast<int>(image.getWidth());
+    const int h = static_cast<int>(image.getHeight());
+    texture.allocate(w, h, GL_RGBA);
+    if (image.getNumChannels() == 4) {
+        texture.loadData(image.getPixels(), w, h, GL_RGBA);
+    } else {
+        ofLogWarning() << "scene: " << file << " has " << image.getNumChannels()
+                       << " channels, not RGBA; drawn without transparency";
+        texture.loadData(rgbaPixels(image, w, h).data(), w, h, GL_RGBA);
+    }
+}
+
+float raiseOrLower(float weight, bool raise, float step) {
+    return ofClamp(raise ? weight + step : weight - step, 0, 1);
+}
+
+}  // namespace
+
+Orbiloom::~Orbiloom() {
+    for (Sphere* s : spheres) delete s;
+    spheres.clear();
+    grabbedSphere = nullptr;
+}
+
+void Orbiloom::setup() {
+    minZoom = 0.1f;
+    maxZoom = 2.0f;
+    zoomLevel0Threshold = 0.42f;
+    zoomLevel2Threshold = 0.01f;
+    levelFadeSpeed = 0.03f;
+
+    sphereRadius = 300;
+    ballRadius = 50;
+    maxCenterSphereDistance = static_cast<float>(0.6 * std::max(ofGetWidth(), ofGetHeight()));
+    sliderStartBorder = 20;
+    sliderEndBorder = 15;
+    sliderSize = 15;
+    grabDistanceMultiply = 2.5f;
+    ballStep = 40;
+    sliderRes = 36;
+    bounceSpeed = 0.7f;
+    screenBorder = 30;
+
+    selectorOpenTime = 500;
+    isSelecting = false;
+    zoomLevel = 1;
+    grabbedSphere = nullptr;
+
+    setupStartView();
+
+    selector.numSamples = static_cast<int>(Sampler::samples.size());
+    selector.selectedIndex = -1;
+    selector.lastSelectedIndex = -1;
+    ofAddListener(selector.samplePreview, this, &Orbiloom::onSamplePreview);
+    ofAddListener(selector.sampleSelected, this, &Orbiloom::onSampleSelected);
+
+    if (tView.minScale < tView.targetScale) {
+        zoomView(ofVec2f(ofGetWidth() * 0.5f, ofGetHeight() * 0.5f), 0.3f);
+        tView.calcTranstormation();
+    }
+
+    ofImage image;
+    loadSphereTexture(image, "sphereOut.png", texSphereOutside);
+    loadSphereTexture(image, "sphereIn.png", texSphereInside);
+    buildVignette();
+    infoScreen.setup();
+    load();
+    sceneRead = true;
+}
+
+void Orbiloom::setupStartView() {
+    tView.center.set(0, 0);
+    tView.left.set(1, 0);
+    tView.translation.set(0, 0);
+    tView.targetTranslation.set(0, 0);
+    tView.scale = 1;
+    tView.targetScale = 1;
+    tView.minScale = minZoom;
+    tView.maxScale = maxZoom;
+    tView.easing = 0.07f;
+    tView.bounds.set(-15000, -15000, 30000, 30000);
+    tView.useBounds = true;
+}
+
+void Orbiloom::buildVignette() {
+    const int w = ofGetWidth();
+    const int h = ofGetHeight();
+    int texW = 512, texH = 512;
+    const float ratio = static_cast<float>(h) / static_cast<float>(w);
+    if (w > h) {
+        texH = static_cast<int>(ratio * 512);
+    } else {
+        texW = static_cast<int>(512 / ratio);
+    }
+    if (texW < 1 || texH < 1) {
+        ofLogWarning() << "scene: window " << w << "x" << h << " too small for the vignette";
+        vignetteTexture.clear();
+        return;
+    }
+
+    std::vector<unsigned char> pixels(static_cast<size_t>(texW) * texH);
+    const float reach = std::max(texW, texH) * 0.5f;
+    for (int i = 0; i < texH; ++i) {
+        for (int j = 0; j < texW; ++j) {
+            const float d = ofDist(j, i, texW * 0.5f, texH * 0.5f);
+            const float n = ofMap(d, 0, reach, 0, 1, true);
+            pixels[static_cast<size_t>(i) * texW + j] =
+                static_cast<unsigned char>(static_cast<int>(powf(n, 1.3f) * 255));
+        }
+    }
+    vignetteTexture.allocate(texW, texH, GL_LUMINANCE);
+    vignetteTexture.loadData(pixels.data(), texW, texH, GL_LUMINANCE);
+}
+
+void Orbiloom::update() {
+    tView.update();
+    updateZoomLevels();
+    updateVolumes();
+    const float t = ofMap(tView.scale, minZoom, maxZoom, 0, 1, true);
+    ofSetCircleResolution(static_cast<int>(ofMap(t, 0, 1, 64, 128, true)));
+
+    for (size_t i = 0; i < spheres.size();) {
+        Sphere* s = spheres[i];
+        if (s->alive) {
+            s->update();
+            ++i;
+            continue;
+        }
+        if (grabbedSphere == s) grabbedSphere = nullptr;
+        delete s;
+        spheres.erase(spheres.begin() + static_cast<long>(i));
+    }
+
+    if (isSelecting) selector.update(touchPosition, selectorTimer.getProgress());
+    infoScreen.update();
+}
+
+void Orbiloom::updateZoomLevels() {
+    const float t = ofMap(tView.scale, minZoom, maxZoom, 0, 1, true);
+    if (t > zoomLevel0Threshold) {
+        zoomLevel = 0;
+    } else if (t < zoomLevel2Threshold) {
+        zoomLevel = 2;
+    } else {
+        zoomLevel = 1;
+    }
+
+    // Before the first frames are measured the toolkit reports 0; the target
+    // rate keeps the fade from jumping to its end in that case.
+    float fps = ofGetFrameRate();
+    if (!(fps > 0) || !std::isfinite(fps)) fps = ofGetTargetFrameRate();
+    if (!(fps > 0)) fps = 60;
+    const float step = 60 / fps * levelFadeSpeed;
+
+    level0Percent = raiseOrLower(level0Percent, zoomLevel == 0, step);
+    level1Percent = raiseOrLower(level1Percent, zoomLevel == 1, step);
+    level2Percent = raiseOrLower(level2Percent, zoomLevel == 2, step);
+}
+
+void Orbiloom::updateVolumes() {
+    const ofVec2f windowCenter(ofGetWidth() * 0.5f, ofGetHeight() * 0.5f);
+    for (Sphere* s : spheres) {
+        const ofVec2f onScreen = tView.worldToScreen(s->center);
+        const float d = onScreen.distance(windowCenter);
+        s->setVolume(ofMap(d, 0, maxCenterSphereDistance, 1, 0, true));
+    }
+}
+
+void Orbiloom::draw() {
+    const int grey = static_cast<int>(ofMap(level0Percent, 1, 0, 80, 255, true));
+    ofBackground(grey, grey, grey, 255);
+
+    glPushMatrix();
+    glTranslatef(tView.translation.x, tView.translation.y, 0);
+    glScalef(tView.scale, tView.scale, 1);
+    for (Sphere* s : spheres) s->draw();
+    glPopMatrix();
+
+    if (level2Percent != 0) {
+        const int v = static_cast<int>(ofMap(level2Percent, 0, 1, 0, 255, true));
+        ofSetColor(v, v, v);
+        // Screen blending lightens the edges toward white and leaves the
+        // centre, where the vignette is black, unchanged.
+        ofEnableBlendMode(OF_BLENDMODE_SCREEN);
+        vignetteTexture.draw(0, 0, ofGetWidth(), ofGetHeight());
+        ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    }
+
+    drawScreenBorder();
+    if (isSelecting) selector.draw();
+    infoScreen.draw();
+}
+
+void Orbiloom::drawScreenBorder() {
+    const float w2 = level2Percent;
+    if (w2 == 0) return;
+    const float b = screenBorder;
+    const float w = static_cast<float>(ofGetWidth());
+    const float h = static_cast<float>(ofGetHeight());
+
+    // While a sphere is held the band pulses dark, marking where a drop deletes it.
+    float pulse = 0;
+    if (grabbedSphere != nullptr) {
+        const double now = static_cast<double>(ofGetElapsedTimeMillis());
+        pulse = ofMap(static_cast<float>(std::sin(now * 0.01)), -1, 1, 0, 1, true);
+    }
+    ofSetColor(0, 0, 0, static_cast<int>(30 * w2 * pulse));
+    ofFill();
+    ofRect(0, 0, w, b);
+    ofRect(0, b, b, h - 2 * b);
+    ofRect(w - b, b, b, h - 2 * b);
+    ofRect(0, h - b, w, b);
+
+    ofSetColor(0, 0, 0, static_cast<int>(w2 * 255));
+    ofNoFill();
+    ofRect(b, b, w - 2 * b, h - 2 * b);
+}
+
+void Orbiloom::onPan(ofVec2f delta) {
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) {
+        ofLogWarning() << "scene: pan by a non-finite delta ignored";
+        return;
+    }
+    tView.center += delta;
+    tView.left += delta;
+    tView.calcTranstormation();
+}
+
+void Orbiloom::onZoom(ofVec2f p, float factor) {
+    // A factor of 0 would collapse both anchors into one point, a scale that
+    // no later zoom can leave again.
+    if (!(factor > 0) || !std::isfinite(factor)) {
+        ofLogWarning() << "scene: zoom by factor " << factor << " refused";
+        return;
+    }
+    if ((tView.targetScale <= tView.minScale && factor < 1) ||
+        (tView.targetScale >= tView.maxScale && factor > 1)) {
+        return;
+    }
+    zoomView(p, factor);
+    tView.calcTranstormation();
+}
+
+void Orbiloom::zoomView(ofVec2f p, float factor) {
+    ofVec2f* anchors[2] = {&tView.center, &tView.left};
+    for (ofVec2f* a : anchors) {
+        if (factor > 1) {
+            const float k = factor - 1;
+            a->x = a->x + (a->x - p.x) * k;
+            a->y = a->y + (a->y - p.y) * k;
+        } else {
+            const float k = 1 - factor;
+            a->x = a->x - (a->x - p.x) * k;
+            a->y = a->y - (a->y - p.y) * k;
+        }
+    }
+}
+
+void Orbiloom::drawSphereIn(ofVec2f c, float r) {
+    if (texSphereInside.isAllocated()) texSphereInside.draw(c.x - r, c.y - r, 2 * r, 2 * r);
+}
+
+void Orbiloom::drawSphereOut(ofVec2f c, float r) {
+    if (texSphereOutside.isAllocated()) texSphereOutside.draw(c.x - r, c.y - r, 2 * r, 2 * r);
+}
+
+bool Orbiloom::isPointOutside(ofVec2f p) {
+    const ofVec2f s = tView.worldToScreen(p);
+    const float b = screenBorder;
+    const float w = static_cast<float>(ofGetWidth());
+    const float h = static_cast<float>(ofGetHeight());
+    return s.x < b || s.x > w - b || s.y < b || s.y > h - b;
+}
+
+bool Orbiloom::isSphereOutside(const Sphere* sphere) {
+    const float s = tView.scale;
+    const ofVec2f t = tView.translation;
+    const float w = static_cast<float>(ofGetWidth());
+    const float h = static_cast<float>(ofGetHeight());
+    return sphere->boundsMin.x * s + t.x > w || sphere->boundsMin.y * s + t.y > h ||
+           sphere->boundsMax.x * s + t.x < 0 || sphere->boundsMax.y * s + t.y < 0;
+}
+
+ofVec2f Orbiloom::getClosestPoint(ofVec2f a, ofVec2f b, ofVec2f p) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float lengthSquared = dx * dx + dy * dy;
+    // A zero-length segment has only one point to offer.
+    if (lengthSquared == 0) return a;
+    const float u = ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared;
+    if (u > 1) return b;
+    if (u <= 0) return a;
+
+    // Inner points are whole numbers, rounded by adding 0.5 and truncating
+    // toward zero (so negative coordinates round up).
+    const double ud = u;
+    const double x = b.x * ud + a.x * (1 - ud) + 0.5;
+    const double y = b.y * ud + a.y * (1 - ud) + 0.5;
+    return ofVec2f(static_cast<float>(static_cast<int>(x)),
+                   static_cast<float>(static_cast<int>(y)));
+}
+
+void Orbiloom::drawLine(ofVec2f from, ofVec2f to, float width) {
+    const float length = (from - to).length();
+    glPushMatrix();
+    glTranslatef(from.x, from.y, 0);
+    glRotatef(ofRadToDeg(atan2f(to.y - from.y, to.x - from.x)), 0, 0, 1);
+    ofRect(0, -0.5f * width, length, width);
+    glPopMatrix();
+}

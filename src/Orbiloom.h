@@ -23,14 +23,14 @@ public:
 
     ofTexture vignetteTexture;  // luminance, brighter toward the edges
     SampleSelector selector;
-    int selectorOpenTime = 0;   // ms
+    int selectorOpenTime = 0;  // ms
     Timer selectorTimer;
     bool isSelecting = false;
     ofVec2f touchPosition;          // window px, latest touch/drag/release
     ofVec2f previousTouchPosition;  // window px, reference for one-finger panning
     std::vector<Sphere*> spheres;   // owned; order of update, drawing, tie-breaks, saving
     Sphere* grabbedSphere = nullptr;
-    float levelFadeSpeed = 0;       // weight change per frame at 60 fps
+    float levelFadeSpeed = 0;  // weight change per frame at 60 fps
     float minZoom = 0;
     float maxZoom = 0;
     float zoomLevel0Threshold = 0;  // normalised zoom above which level 0 holds
@@ -48,8 +48,8 @@ public:
     static float ballStep;
     static float sliderRes;
     static float bounceSpeed;
-    static float screenBorder;  // window px
-    static int zoomLevel;       // 0, 1 or 2
+    static float screenBorder;                                 // window px
+    static int zoomLevel;                                      // 0, 1 or 2
     static float level0Percent, level1Percent, level2Percent;  // blend weights 0..1
     static TangibleView tView;
     static ofTexture texSphereOutside;
@@ -86,6 +86,12 @@ public:
     static void drawLine(ofVec2f from, ofVec2f to, float width);
 
 private:
+    void setupStartView();
+    void buildVignette();
+    // Moves both anchors so that the point under p stays there and the target
+    // scale is multiplied by factor; no limit test.
+    void zoomView(ofVec2f p, float factor);
+
     // Saving is refused until the scene file has been read, so a run that
     // never got that far cannot overwrite the musician's scene.
     bool sceneRead = false;

@@ -1,7 +1,8 @@
 #include "ofMain.h"
+#include "testApp.h"
 
 int main() {
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);
-    return ofRunApp(new ofBaseApp());
+    return ofRunApp(new testApp());
 }

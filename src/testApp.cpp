@@ -1,0 +1,106 @@
+#include "testApp.h"
+
+#include "DebugDisplay.h"
+#include "FontTools.h"
+#include "Sampler.h"
+
+testApp::~testApp() {
+    // The one save at the end of the program; exit() stays empty.
+    scene.save();
+}
+
+void testApp::setup() {
+    ofBackground(255, 255, 255, 255);
+    FontTools::loadFont("verdana.ttf", 64);
+    init();
+}
+
+void testApp::init() {
+    ofEnableAlphaBlending();
+    ofEnableSmoothing();
+    glDisable(GL_DEPTH_TEST);
+    // The scene's setup reads the bank's size for the selector.
+    Sampler::loadDir("sfx");
+    gestureDetector.setup(this);
+    scene.setup();
+    ofSetFrameRate(60);
+}
+
+void testApp::update() {
+    scene.update();
+}
+
+void testApp::draw() {
+    scene.draw();
+    DebugDisplay::draw();
+}
+
+void testApp::exit() {}
+
+void testApp::windowResized(int w, int h) {
+    (void)w;
+    (void)h;
+}
+
+void testApp::keyPressed(int key) {
+    (void)key;
+    scene.save();
+}
+
+void testApp::recordMouse(int x, int y) {
+    lastMouseX = x;
+    lastMouseY = y;
+}
+
+void testApp::mouseMoved(int x, int y) {
+    recordMouse(x, y);
+}
+
+void testApp::mousePressed(int x, int y, int button) {
+    recordMouse(x, y);
+    if (button == 0) gestureDetector.onTouch(0, static_cast<float>(x), static_cast<float>(y));
+}
+
+void testApp::mouseReleased(int x, int y, int button) {
+    recordMouse(x, y);
+    if (button == 0) gestureDetector.onRelease(0, static_cast<float>(x), static_cast<float>(y));
+}
+
+void testApp::mouseDragged(int x, int y, int button) {
+    // The pan delta is the movement since the previous mouse event of any kind.
+    if (button == 2) {
+        scene.onPan(
+            ofVec2f(static_cast<float>(x - lastMouseX), static_cast<float>(y - lastMouseY)));
+    } else if (button == 0) {
+        gestureDetector.onDrag(0, static_cast<float>(x), static_cast<float>(y));
+    }
+    recordMouse(x, y);
+}
+
+void testApp::onTouch(ofVec2f position) {
+    scene.onTouch(position);
+}
+void testApp::onDrag(ofVec2f position) {
+    scene.onDrag(position);
+}
+void testApp::onRelease(ofVec2f position) {
+    scene.onRelease(position);
+}
+void testApp::onPan(ofVec2f delta) {
+    scene.onPan(delta);
+}
+void testApp::onZoom(ofVec2f position, float factor) {
+    scene.onZoom(position, factor);
+}
+void testApp::onUndoDrag() {
+    scene.onUndoDrag();
+}
+
+void testApp::mouseScroll(int device, int wheel, int amount) {
+    // Any mouse and any wheel zoom, always about the window's own pointer.
+    (void)device;
+    (void)wheel;
+    const ofVec2f centre(static_cast<float>(ofGetMouseX()), static_cast<float>(ofGetMouseY()));
+    const float factor = static_cast<float>(amount * 0.005 + 1.0);
+    scene.onZoom(centre, factor);
+}

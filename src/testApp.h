@@ -1,0 +1,50 @@
+#pragma once
+// The application object: loads the font and the sample bank, wires the
+// gesture detector, sets up the scene, and routes input. Left button = touch 0
+// for the detector, right drag pans, the wheel zooms at the pointer, any key
+// saves; every gesture goes unchanged to the scene. Destruction saves again.
+#include "GestureDetector.h"
+#include "GestureListener.h"
+#include "Orbiloom.h"
+#include "ofMain.h"
+
+class testApp : public ofBaseApp, public GestureListener, public ofxManyMouse {
+public:
+    GestureDetector gestureDetector;
+    Orbiloom scene;
+    int lastMouseX = 0;  // window px, last mouse event of any kind
+    int lastMouseY = 0;
+
+    testApp() = default;
+    ~testApp() override;
+    testApp(const testApp&) = delete;
+    testApp& operator=(const testApp&) = delete;
+
+    void setup() override;
+    void init();
+    void update() override;
+    void draw() override;
+    void exit() override;
+    void windowResized(int w, int h) override;
+    void keyPressed(int key) override;
+    void mouseMoved(int x, int y) override;
+    void mouseDragged(int x, int y, int button) override;
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased(int x, int y, int button) override;
+    using ofBaseApp::mouseReleased;
+
+    void onTouch(ofVec2f position) override;
+    void onDrag(ofVec2f position) override;
+    void onRelease(ofVec2f position) override;
+    void onPan(ofVec2f delta) override;
+    void onZoom(ofVec2f position, float factor) override;
+    void onUndoDrag() override;
+
+    void mouseScroll(int device, int wheel, int amount) override;
+    using ofxManyMouse::mouseMoved;
+    using ofxManyMouse::mousePressed;
+    using ofxManyMouse::mouseReleased;
+
+private:
+    void recordMouse(int x, int y);
+};
