@@ -4,6 +4,8 @@
 // font's pixels. An unloaded font measures 0 and refuses to draw.
 #include <string>
 
+class ofTexture;
+
 class ofTrueTypeFont {
 public:
     ofTrueTypeFont();
@@ -17,8 +19,13 @@ public:
                   float simplifyAmt = 0.3f, int dpi = 0);
     bool isLoaded() const;
     int getSize() const;
+    // Sum of pen advances with kerning (not the ink width); the widest line.
     float stringWidth(const std::string& text) const;
-    float stringHeight(const std::string& text) const;  // ink height of the text
+    // Ink height: top of the tallest glyph to the lowest descender; 0 for blanks.
+    float stringHeight(const std::string& text) const;
+    float getLineHeight() const;  // baseline to baseline for "\n", px
+    // The glyph atlas: RGBA, white, coverage in alpha; unallocated while unloaded.
+    const ofTexture& getAtlas() const;
     // (x, y) is the left end of the baseline; y grows downward.
     void drawString(const std::string& text, float x, float y) const;
 

@@ -1,0 +1,180 @@
+// Loading, measuring and the glyph atlas of the TrueType font, without a window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "ofFileUtils.h"
+#include "ofLog.h"
+#include "ofTexture.h"
+#include "ofTrueTypeFont.h"
+
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::ifstream(kDejaVu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+};
+
+int countAlpha(const ofTexture& t, bool (*pred)(unsigned char)) {
+    const auto& px = t.getPixels();
+    int n = 0;
+    for (std::size_t i = 3; i < px.size(); i += 4) n += pred(px[i]) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(FontTest, LoadsAndWidthGrowsWithTextAndSize) {
+    ofTrueTypeFont small, big;
+    ASSERT_TRUE(small.loadFont(kDejaVu, 32));
+    ASSERT_TRUE(big.loadFont(kDejaVu, 64));
+    EXPECT_TRUE(big.isLoaded());
+    EXPECT_EQ(big.getSize(), 64);
+
+    EXPECT_EQ(big.stringWidth(""), 0);
+    float w1 = big.stringWidth("1"), w12 = big.stringWidth("12"), w123 = big.stringWidth("123");
+    EXPECT_GT(w1, 0);
+    EXPECT_GT(w12, w1);
+    EXPECT_GT(w123, w12);
+    // Advances, not ink: a space has width, and widths add up for digits,
+    // which have no kerning between them.
+    EXPECT_GT(big.stringWidth(" "), 0);
+    EXPECT_FLOAT_EQ(w12, w1 + big.stringWidth("2"));
+
+    float ratio = big.stringWidth("Orbiloom") / small.stringWidth("Orbiloom");
+    EXPECT_NEAR(ratio, 2.0f, 0.15f);
+}
+
+TEST_F(FontTest, HeightIsInkHeight) {
+    ofTrueTypeFont font;
+    ASSERT_TRUE(font.loadFont(kDejaVu, 64));
+    float hx = font.stringHeight("x"), hX = font.stringHeight("X"), hXg = font.stringHeight("Xg");
+    EXPECT_GT(hx, 0);
+    EXPECT_LT(hx, hX);
+    EXPECT_LT(hX, hXg);
+    // A capital is roughly three quarters of the size, a descender adds a fifth.
+    EXPECT_NEAR(hX, 0.73f * 64, 3);
+    EXPECT_NEAR(hXg - hX, 0.23f * 64, 3);
+    // Height of several glyphs is the span of their ink, not a sum.
+    EXPECT_FLOAT_EQ(font.stringHeight("XXX"), hX);
+    EXPECT_EQ(font.stringHeight(""), 0);
+    EXPECT_EQ(font.stringHeight("   "), 0);
+    // A second line lies one line height lower.
+    EXPECT_NEAR(font.stringHeight("X\nX"), font.getLineHeight() + hX, 0.01f);
+    EXPECT_GT(font.getLineHeight(), 64 * 0.9f);
+}
+
+TEST_F(FontTest, DpiScalesTheSize) {
+    ofTrueTypeFont at72, at144;
+    ASSERT_TRUE(at72.loadFont(kDejaVu, 40, true, false, false, 0.3f, 0));
+    ASSERT_TRUE(at144.loadFont(kDejaVu, 20, true, false, false, 0.3f, 144));
+    EXPECT_NEAR(at144.stringWidth("Orbiloom"), at72.stringWidth("Orbiloom"), 3);
+    EXPECT_NEAR(at144.stringHeight("Xg"), at72.stringHeight("Xg"), 2);
+}
+
+TEST_F(FontTest, CharacterSetDecidesWhichBytesMeasure) {
+    const std::string eAcute = "\xE9";  // Latin-1 e with acute
+    ofTrueTypeFont basic, full;
+    ASSERT_TRUE(basic.loadFont(kDejaVu, 32, true, false));
+    ASSERT_TRUE(full.loadFont(kDejaVu, 32, true, true));
+    EXPECT_EQ(basic.stringWidth(eAcute), 0);
+    EXPECT_EQ(basic.stringWidth("a" + eAcute + "b"), basic.stringWidth("ab"));
+    EXPECT_GT(full.stringWidth(eAcute), 0);
+    EXPECT_GT(full.stringHeight(eAcute), full.stringHeight("e"));
+    EXPECT_EQ(full.stringWidth("ab"), basic.stringWidth("ab"));
+}
+
+TEST_F(FontTest, AtlasIsWhiteWithCoverageInAlpha) {
+    ofTrueTypeFont smooth, sharp;
+    ASSERT_TRUE(smooth.loadFont(kDejaVu, 24, true));
+    ASSERT_TRUE(sharp.loadFont(kDejaVu, 24, false));
+    const ofTexture& atlas = smooth.getAtlas();
+    ASSERT_TRUE(atlas.isAllocated());
+    EXPECT_EQ(atlas.getInternalFormat(), GL_RGBA);
+    const auto& px = atlas.getPixels();
+    ASSERT_EQ(px.size(), std::size_t(atlas.getWidth() * atlas.getHeight() * 4));
+    bool white = true;
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        white = white && px[i] == 255 && px[i + 1] == 255 && px[i + 2] == 255;
+    }
+    EXPECT_TRUE(white);
+
+    auto opaque = [](unsigned char a) { return a == 255; };
+    auto partial = [](unsigned char a) { return a > 0 && a < 255; };
+    // 95 glyphs of 24 px leave plenty of full coverage and, smoothed, soft edges.
+    EXPECT_GT(countAlpha(atlas, opaque), 95 * 10);
+    EXPECT_GT(countAlpha(atlas, partial), 95 * 5);
+    EXPECT_GT(countAlpha(sharp.getAtlas(), opaque), 95 * 10);
+    EXPECT_EQ(countAlpha(sharp.getAtlas(), partial), 0);
+}
+
+TEST_F(FontTest, ResolvesNamesAgainstTheDataFolder) {
+    std::string root = ofGetDataPathRoot();
+    ofSetDataPathRoot("/usr/share/fonts/truetype/dejavu");
+    ofTrueTypeFont font;
+    bool loaded = font.loadFont("DejaVuSans.ttf", 20);
+    ofSetDataPathRoot(root);
+    EXPECT_TRUE(loaded);
+    EXPECT_GT(font.stringWidth("a"), 0);
+}
+
+struct BadFontCase {
+    const char* name;
+    std::string file;
+    int size;
+};
+
+class BadFontTest : public ::testing::TestWithParam<BadFontCase> {};
+
+TEST_P(BadFontTest, StaysUnloadedWithOneLogLine) {
+    const BadFontCase& c = GetParam();
+    ofTrueTypeFont font;
+    ofLogCapture(true);
+    EXPECT_FALSE(font.loadFont(c.file, c.size));
+    std::vector<std::string> lines = ofLogCaptured();
+    ofLogCapture(false);
+
+    EXPECT_FALSE(font.isLoaded());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[error]"), std::string::npos) << lines[0];
+    std::string base = c.file.substr(c.file.find_last_of('/') + 1);
+    EXPECT_NE(lines[0].find(base), std::string::npos) << lines[0];
+
+    EXPECT_EQ(font.stringWidth("Xg"), 0);
+    EXPECT_EQ(font.stringHeight("Xg"), 0);
+    EXPECT_EQ(font.getSize(), 0);
+    EXPECT_FALSE(font.getAtlas().isAllocated());
+    // Drawing and measuring again stay silent: no log line per frame.
+    ofLogCapture(true);
+    for (int i = 0; i < 3; ++i) font.drawString("Xg", 10, 10);
+    EXPECT_TRUE(ofLogCaptured().empty());
+    ofLogCapture(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFontTest,
+    ::testing::Values(BadFontCase{"missing", std::string(TEST_DATA_DIR) + "/text/nope.ttf", 20},
+                      BadFontCase{"garbage", std::string(TEST_DATA_DIR) + "/text/garbage.ttf", 20},
+                      BadFontCase{"truncated", std::string(TEST_DATA_DIR) + "/text/truncated.ttf",
+                                  20},
+                      BadFontCase{"empty", std::string(TEST_DATA_DIR) + "/text/empty.ttf", 20},
+                      BadFontCase{"zeroSize", kDejaVu, 0}),
+    [](const ::testing::TestParamInfo<BadFontCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FontTest, FailedReloadLeavesTheFontUnloaded) {
+    ofTrueTypeFont font;
+    ASSERT_TRUE(font.loadFont(kDejaVu, 20));
+    ofLogCapture(true);
+    EXPECT_FALSE(font.loadFont(std::string(TEST_DATA_DIR) + "/text/garbage.ttf", 20));
+    ofLogCapture(false);
+    EXPECT_FALSE(font.isLoaded());
+    EXPECT_EQ(font.stringWidth("a"), 0);
+    ASSERT_TRUE(font.loadFont(kDejaVu, 20));
+    EXPECT_GT(font.stringWidth("a"), 0);
+}
