@@ -46,6 +46,8 @@ TEST_F(FontTest, LoadsAndWidthGrowsWithTextAndSize) {
     // which have no kerning between them.
     EXPECT_GT(big.stringWidth(" "), 0);
     EXPECT_FLOAT_EQ(w12, w1 + big.stringWidth("2"));
+    // DejaVu Sans kerns "AV" closer than its two advances.
+    EXPECT_LT(big.stringWidth("AV"), big.stringWidth("A") + big.stringWidth("V"));
 
     float ratio = big.stringWidth("Orbiloom") / small.stringWidth("Orbiloom");
     EXPECT_NEAR(ratio, 2.0f, 0.15f);
