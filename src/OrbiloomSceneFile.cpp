@@ -1,5 +1,172 @@
+// Reading and writing the scene file "orbiloom.dat": the view's two anchors
+// and every sphere with its elements, as a sequence of top-level elements.
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "Orbiloom.h"
 #include "Sphere.h"
 
-void Orbiloom::load() {}
-void Orbiloom::save() {}
+namespace {
+
+const char* sceneFileName = "orbiloom.dat";
+
+// Sphere centres beyond this many world units (or not finite) would overflow
+// the geometry and are skipped.
+const double maxWorldCoordinate = 1e7;
+
+// A restored scale outside this range is no view a musician made; zooming back
+// from it would take hundreds of steps.
+const float minRestoredScale = 1e-4f, maxRestoredScale = 1e4f;
+
+bool isFiniteVec(ofVec2f v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool hasContent(const std::string& text) {
+    for (unsigned char c : text) {
+        if (!std::isspace(c)) return true;
+    }
+    return false;
+}
+
+// A scene file that exists but cannot be read would be replaced by the empty
+// scene at the next save; a copy beside it keeps the musician's work. False
+// when the old file could be neither read nor copied: saving must then not
+// replace it.
+bool keepUnreadableFile() {
+    std::string path = ofToDataPath(sceneFileName);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return true;
+    std::string text;
+    if (!readWholeFile(path, text)) {
+        ofLogError() << "scene file: " << path
+                     << " exists but cannot be read; the scene will not be saved over it";
+        return false;
+    }
+    if (!hasContent(text)) return true;
+    std::string copy = path + ".unreadable";
+    for (int n = 1; n < 100 && std::filesystem::exists(copy, ec); n++) {
+        copy = path + ".unreadable." + std::to_string(n);
+    }
+    std::ofstream out(copy, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        ofLogError() << "scene file: " << path << " is not well-formed and could not be copied to "
+                     << copy << "; the scene will not be saved over it";
+        return false;
+    }
+    ofLogWarning() << "scene file: " << path
+                   << " is not well-formed; starting an empty scene, the file is kept as " << copy;
+    return true;
+}
+
+// Sets the view from the stored anchors and shows it at once. A view whose
+// anchors coincide, or that would give no finite, usable scale, keeps the
+// start view.
+void restoreView(TangibleView& view, ofVec2f center, ofVec2f left) {
+    TangibleView before = view;
+    view.center = center;
+    view.left = left;
+    view.calcTranstormation();
+    bool usable = isFiniteVec(view.center) && isFiniteVec(view.left) &&
+                  isFiniteVec(view.targetTranslation) && std::isfinite(view.targetScale) &&
+                  view.targetScale >= minRestoredScale && view.targetScale <= maxRestoredScale;
+    if (!usable) {
+        ofLogWarning() << "scene file: the stored view (" << center.x << ", " << center.y << ") / ("
+                       << left.x << ", " << left.y
+                       << ") gives no usable scale; keeping the start view";
+        view = before;
+        return;
+    }
+    view.translation = view.targetTranslation;
+    view.scale = view.targetScale;
+    view.easing = 0.07f;
+}
+
+}  // namespace
+
+void Orbiloom::load() {
+    ofxXmlSettings xml;
+    if (!xml.loadFile(sceneFileName)) {
+        sceneRead = keepUnreadableFile();
+        return;
+    }
+
+    // Only the first tView counts. Without one the values are looked up at
+    // the top level, which normally gives coinciding anchors and so keeps the
+    // start view.
+    bool inView = xml.pushTag("tView", 0);
+    ofVec2f viewCenter(static_cast<float>(xml.getValue("centerx", 0.0)),
+                       static_cast<float>(xml.getValue("centery", 0.0)));
+    ofVec2f viewLeft(static_cast<float>(xml.getValue("leftx", 0.0)),
+                     static_cast<float>(xml.getValue("lefty", 0.0)));
+    if (inView) xml.popTag();
+    restoreView(tView, viewCenter, viewLeft);
+
+    // Elements place their balls only at the middle zoom level; setup is there
+    // already, and a read from anywhere else must not depend on it.
+    int savedLevel = zoomLevel;
+    zoomLevel = 1;
+    int count = xml.getNumTags("sphere");
+    for (int i = 0; i < count; i++) {
+        if (!xml.pushTag("sphere", i)) continue;
+        int sampleId = xml.getValue("sampleId", 0);
+        double x = xml.getValue("centerX", 0.0);
+        double y = xml.getValue("centerY", 0.0);
+        if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= maxWorldCoordinate &&
+            std::fabs(y) <= maxWorldCoordinate) {
+            Sphere* sphere =
+                new Sphere(ofVec2f(static_cast<float>(x), static_cast<float>(y)), sampleId);
+            spheres.push_back(sphere);
+            sphere->load(&xml);
+        } else {
+            ofLogWarning() << "scene file: skipped sphere " << i << " with centre (" << x << ", "
+                           << y << ") out of range";
+        }
+        xml.popTag();
+    }
+    zoomLevel = savedLevel;
+    sceneRead = true;
+}
+
+void Orbiloom::save() {
+    if (!sceneRead) {
+        ofLogWarning() << "scene file: not saved, the scene has not been read yet";
+        return;
+    }
+    ofxXmlSettings xml;
+    int view = xml.addTag("tView");
+    if (xml.pushTag("tView", view)) {
+        xml.setValue("centerx", static_cast<double>(tView.center.x));
+        xml.setValue("centery", static_cast<double>(tView.center.y));
+        xml.setValue("leftx", static_cast<double>(tView.left.x));
+        xml.setValue("lefty", static_cast<double>(tView.left.y));
+        xml.popTag();
+    }
+    for (Sphere* sphere : spheres) {
+        // A sphere dropped on the border band is already gone for the musician.
+        if (!sphere->alive) continue;
+        int index = xml.addTag("sphere");
+        if (!xml.pushTag("sphere", index)) continue;
+        sphere->save(&xml);
+        xml.popTag();
+    }
+    // saveFile writes beside the old file and renames over it, so a failed
+    // write leaves the previous scene whole.
+    if (!xml.saveFile(sceneFileName)) {
+        ofLogError() << "scene file: could not write " << ofToDataPath(sceneFileName)
+                     << "; the previous file is kept";
+    }
+}

@@ -1,27 +1,215 @@
 #include "Sphere.h"
 
+#include <cmath>
+
 #include "Orbiloom.h"
 
-Sphere::Sphere(ofVec2f center, int sampleId) : center(center), sampleId(sampleId) {}
+namespace {
+
+// Positions beyond this many world units (or not finite) would overflow the
+// geometry; such values in the scene file are skipped.
+const double maxWorldCoordinate = 1e7;
+
+bool isSaneCoordinate(double v) {
+    return std::isfinite(v) && std::fabs(v) <= maxWorldCoordinate;
+}
+
+}  // namespace
+
+Sphere::Sphere(ofVec2f center, int sampleId) : center(center), sampleId(sampleId) {
+    growTimer.start(400);
+    updateBounds();
+}
+
 Sphere::~Sphere() {
     for (SphereElement* e : elements) delete e;
 }
-void Sphere::update() {}
-void Sphere::draw() {}
-void Sphere::setVolume(float) {}
-void Sphere::onTouch(ofVec2f) {}
-void Sphere::onDrag(ofVec2f) {}
-void Sphere::onRelease(ofVec2f) {}
-void Sphere::onUndoDrag() {}
-SphereElement* Sphere::getElementByBall(ofVec2f, float) {
-    return nullptr;
+
+void Sphere::update() {
+    if (onScreen) {
+        for (auto it = elements.begin(); it != elements.end();) {
+            if ((*it)->alive) {
+                (*it)->update();
+                ++it;
+            } else {
+                if (grabbedElement == *it) grabbedElement = nullptr;
+                delete *it;
+                it = elements.erase(it);
+            }
+        }
+        if (Orbiloom::getZoomLevel() != 2) isDragged = false;
+    }
+    onScreen = !Orbiloom::isSphereOutside(this);
 }
-SphereElement* Sphere::getElementBySlider(ofVec2f, float) {
-    return nullptr;
+
+void Sphere::draw() {
+    if (!onScreen) return;
+    float g = growTimer.getProgress() * 1.23f;
+    float r = Orbiloom::sphereRadius;
+    float w0 = Orbiloom::getLevel0Percent();
+    if (w0 != 0) {
+        ofFill();
+        ofSetColor(255, 255, 255, static_cast<int>(w0 * 255));
+        Orbiloom::drawSphereIn(center, r * g);
+    }
+    for (SphereElement* e : elements) e->draw();
+    // The outside image lies over the elements, hiding their inner parts as far
+    // as its alpha goes.
+    if (w0 < 1) {
+        ofSetColor(255, 255, 255, static_cast<int>((1 - w0) * 255));
+        Orbiloom::drawSphereOut(center, g * r);
+    }
+    float w2 = Orbiloom::getLevel2Percent();
+    if (w2 > 0 && !elements.empty()) drawConnections(w2);
 }
-SphereElement* Sphere::addElement(ofVec2f, float, int) {
-    return nullptr;
+
+// Zoomed out, near balls are joined by lines that fade with their distance.
+// Every ordered pair is drawn, so each line is drawn twice.
+void Sphere::drawConnections(float w2) {
+    float span = std::max(boundsMax.y - boundsMin.y, boundsMax.x - boundsMin.x) * 0.6f;
+    for (SphereElement* a : elements) {
+        for (SphereElement* b : elements) {
+            if (a == b) continue;
+            float d = (a->ballPos - b->ballPos).length();
+            if (d >= span) continue;
+            ofSetColor(0, 0, 0, static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2));
+            ofLine(a->ballPos.x, a->ballPos.y, 0, b->ballPos.x, b->ballPos.y, 0);
+        }
+    }
 }
-void Sphere::updateBounds() {}
-void Sphere::save(ofxXmlSettings*) {}
-void Sphere::load(ofxXmlSettings*) {}
+
+void Sphere::setVolume(float volume) {
+    for (SphereElement* e : elements) e->setVolume(volume);
+}
+
+void Sphere::onTouch(ofVec2f p) {
+    SphereElement* found = nullptr;
+    int level = Orbiloom::getZoomLevel();
+    if (level == 1) found = getElementByBall(p, Orbiloom::grabDistanceMultiply);
+    if (level == 0) found = getElementBySlider(p, Orbiloom::grabDistanceMultiply);
+    if (found) grabbedElement = found;
+}
+
+void Sphere::onDrag(ofVec2f p) {
+    int level = Orbiloom::getZoomLevel();
+    if (level == 2) {
+        if (!isDragged) dragOffset = center - p;
+        isDragged = true;
+        center = p + dragOffset;
+        for (SphereElement* e : elements) e->updatePositions(center);
+    } else if (level == 1) {
+        if (!grabbedElement) {
+            float r = ofRandom(0, 1);
+            int t = static_cast<int>(ofGetElapsedTimeMillis());
+            grabbedElement = addElement(p, r, t);
+        }
+        grabbedElement->setBall(p);
+    } else if (level == 0) {
+        if (grabbedElement) grabbedElement->setSlider(p);
+    }
+}
+
+void Sphere::onRelease(ofVec2f p) {
+    int level = Orbiloom::getZoomLevel();
+    if (level == 2 && Orbiloom::isPointOutside(p) && isDragged) alive = false;
+    // A ball track released inside the disc removes its element, whether or
+    // not it was dragged.
+    if (level == 1 && (p - center).length() < Orbiloom::sphereRadius && grabbedElement) {
+        grabbedElement->alive = false;
+    }
+    if (grabbedElement) grabbedElement->onRelease();
+    grabbedElement = nullptr;
+    isDragged = false;
+    updateBounds();
+}
+
+void Sphere::onUndoDrag() {
+    if (grabbedElement) grabbedElement->onUndoDrag();
+}
+
+SphereElement* Sphere::getElementByBall(ofVec2f p, float multiply) {
+    SphereElement* best = nullptr;
+    float limit = multiply * Orbiloom::ballRadius;
+    for (SphereElement* e : elements) {
+        ofVec2f q = Orbiloom::getClosestPoint(e->ballStart, e->ballEnd, p);
+        float d = (q - p).length();
+        // Strict, so that of two equally near elements the earlier one wins.
+        if (d < limit) {
+            best = e;
+            limit = d;
+        }
+    }
+    return best;
+}
+
+SphereElement* Sphere::getElementBySlider(ofVec2f p, float multiply) {
+    SphereElement* best = nullptr;
+    float limit = multiply * Orbiloom::ballRadius;
+    for (SphereElement* e : elements) {
+        float d = (e->sliderPos - p).length();
+        if (d < limit) {
+            best = e;
+            limit = d;
+        }
+    }
+    return best;
+}
+
+SphereElement* Sphere::addElement(ofVec2f ballPoint, float sliderPercent, int started) {
+    elements.push_back(new SphereElement(center, ballPoint, sliderPercent, started, sampleId));
+    return elements.back();
+}
+
+void Sphere::updateBounds() {
+    float h = Orbiloom::sphereRadius;
+    for (SphereElement* e : elements) {
+        h = std::max(h, e->ballDistance + Orbiloom::sphereRadius + 2 * Orbiloom::ballRadius);
+    }
+    boundsMin = center - ofVec2f(h, h);
+    boundsMax = center + ofVec2f(h, h);
+}
+
+void Sphere::save(ofxXmlSettings* xml) {
+    xml->setValue("sampleId", sampleId);
+    xml->setValue("centerX", static_cast<double>(center.x));
+    xml->setValue("centerY", static_cast<double>(center.y));
+    for (SphereElement* e : elements) {
+        // An element already marked for removal is gone for the musician.
+        if (!e->alive) continue;
+        int index = xml->addTag("element");
+        if (!xml->pushTag("element", index)) continue;
+        xml->setValue("started", e->started);
+        xml->setValue("ballEndX", static_cast<double>(e->ballEnd.x));
+        xml->setValue("ballEndY", static_cast<double>(e->ballEnd.y));
+        xml->setValue("sliderPercent", static_cast<double>(e->sliderPercent));
+        xml->popTag();
+    }
+}
+
+void Sphere::load(ofxXmlSettings* xml) {
+    int count = xml->getNumTags("element");
+    for (int j = 0; j < count; j++) {
+        if (!xml->pushTag("element", j)) continue;
+        int started = xml->getValue("started", 0);
+        double x = xml->getValue("ballEndX", 0.0);
+        double y = xml->getValue("ballEndY", 0.0);
+        double slider = xml->getValue("sliderPercent", 0.0);
+        xml->popTag();
+
+        if (!isSaneCoordinate(x) || !isSaneCoordinate(y) || !std::isfinite(slider)) {
+            ofLogWarning() << "scene file: skipped element " << j << " of the sphere at "
+                           << center.x << ", " << center.y << ": ball end (" << x << ", " << y
+                           << ") or slider " << slider << " out of range";
+            continue;
+        }
+        // The knob lies on its track; anything else is a hand edit that would
+        // give a negative or absurd playback speed.
+        if (slider < 0 || slider > 1) {
+            ofLogWarning() << "scene file: slider value " << slider << " held to 0..1";
+            slider = ofClamp(static_cast<float>(slider), 0, 1);
+        }
+        addElement(ofVec2f(static_cast<float>(x), static_cast<float>(y)),
+                   static_cast<float>(slider), started);
+    }
+    updateBounds();
+}

@@ -40,4 +40,7 @@ public:
     void updateBounds();
     void save(ofxXmlSettings* xml);
     void load(ofxXmlSettings* xml);
+
+private:
+    void drawConnections(float w2);  // lines between near balls, zoomed out
 };

@@ -1,16 +1,263 @@
 #include "SphereElement.h"
 
+#include <cmath>
+
+#include "FontTools.h"
 #include "Orbiloom.h"
 
-SphereElement::SphereElement(ofVec2f center, ofVec2f, float sliderPercent, int started,
+namespace {
+
+const float twoPi = 6.2831855f;
+
+// Rounds down to a multiple of 1/sliderRes. The small tolerance lets a value
+// that was printed with six digits (3/36 reads back as 0.0833333) come back at
+// the step it was saved at, while a random value still rounds down. Computed
+// in double with floor so that no value, however large, overflows an int.
+float quantiseSlider(float value) {
+    double res = Orbiloom::sliderRes;
+    if (res <= 0) return value;
+    return static_cast<float>(std::floor(static_cast<double>(value) * res + 1e-4) / res);
+}
+
+ofVec2f direction(float angle) {
+    return ofVec2f(cosf(angle), sinf(angle));
+}
+
+void setAlphaColor(int r, int g, int b, float alpha) {
+    ofSetColor(r, g, b, static_cast<int>(alpha));
+}
+
+}  // namespace
+
+SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, int started,
                              int sampleId)
-    : sampleId(sampleId), center(center), sliderPercent(sliderPercent), started(started) {}
-void SphereElement::update() {}
-void SphereElement::draw() {}
-void SphereElement::setBall(ofVec2f) {}
-void SphereElement::setSlider(ofVec2f) {}
-void SphereElement::updatePositions(ofVec2f) {}
-void SphereElement::onUndoDrag() {}
-void SphereElement::onRelease() {}
-void SphereElement::setVolume(float) {}
-void SphereElement::layout() {}
+    : sampleId(sampleId), center(center), started(started) {
+    this->sliderPercent = quantiseSlider(sliderPercent);
+    setBall(ballPoint);
+    volume = 1.0f;
+    alive = true;
+    positiveHalf = false;
+    skipTrigger = true;
+    sliderLength =
+        Orbiloom::sphereRadius - (Orbiloom::sliderEndBorder + Orbiloom::sliderStartBorder);
+    showStepLabels = false;
+    active = true;
+    sliderDragged = false;
+    ballDragged = false;
+    flashDuration = 500;
+    flashTimer.start(1);
+    player.loadSound("sfx/" + ofToString(sampleId) + ".wav", false);
+}
+
+void SphereElement::layout() {
+    ofVec2f u = direction(angle);
+    float r = Orbiloom::sphereRadius;
+    ballStart = center + u * (r + Orbiloom::ballRadius);
+    ballEnd = ballStart + u * (ballDistance - Orbiloom::ballRadius);
+    sliderStart = center + u * Orbiloom::sliderStartBorder;
+    sliderEnd = center + u * (r - Orbiloom::sliderEndBorder);
+    sliderPos = sliderStart + (sliderEnd - sliderStart) * sliderPercent;
+}
+
+void SphereElement::setBall(ofVec2f p) {
+    if (Orbiloom::getZoomLevel() != 1) return;
+    if (!ballDragged) {
+        undoAngle = angle;
+        undoBallDistance = ballDistance;
+        undoStarted = started;
+    }
+    ballDragged = true;
+
+    float r = Orbiloom::sphereRadius;
+    float d = (center - p).length();
+    active = d > r;
+    angle = atan2f(p.y - center.y, p.x - center.x);
+
+    // The track end snaps to the nearest step beyond the rim (halves go
+    // outward) and never comes closer than two steps, so the ball always has
+    // room to fall. floor instead of an int cast keeps huge inputs defined.
+    float s = Orbiloom::ballStep;
+    double e = std::max(d - r, s / 2);
+    double snapped = s > 0 ? std::floor((e + s / 2.0) / s) * s : e;
+    ballDistance = std::max(static_cast<float>(snapped), 2 * s);
+
+    layout();
+    skipTrigger = true;
+    showStepLabels = true;
+}
+
+void SphereElement::updatePositions(ofVec2f c) {
+    center = c;
+    layout();
+}
+
+void SphereElement::setSlider(ofVec2f p) {
+    if (Orbiloom::getZoomLevel() != 0) return;
+    if (!sliderDragged) undoSliderPercent = sliderPercent;
+    sliderDragged = true;
+
+    float dEnd = (sliderEnd - p).length();
+    float dStart = (sliderStart - p).length();
+    float len = sliderLength;
+    // The value is the pointer's distance from the inner end, not a projection
+    // onto the track; beyond either end it pins to that end.
+    float value;
+    if (dStart >= len && dStart > dEnd) {
+        value = 1;
+    } else if (dEnd >= len && dEnd > dStart) {
+        value = 0;
+    } else {
+        value = dStart / len;
+    }
+    sliderPercent = quantiseSlider(value);
+    sliderPos = sliderStart + (sliderEnd - sliderStart) * sliderPercent;
+}
+
+void SphereElement::update() {
+    if (!active) return;
+    int now = static_cast<int>(ofGetElapsedTimeMillis());
+    if (ballDragged) started = now;
+
+    // 64-bit difference: a `started` read from a file may lie anywhere in the
+    // int range, and the subtraction must not overflow.
+    long long elapsed = static_cast<long long>(now) - started;
+    float phase =
+        fmodf(Orbiloom::bounceSpeed * static_cast<float>(elapsed) * (1 / ballDistance), twoPi);
+    // A `started` from an earlier run can lie ahead of this run's clock.
+    if (phase < 0) phase = static_cast<float>(phase + 2 * M_PI);
+
+    float c = cosf(phase);
+    bool signChange = (c < 0 && positiveHalf) || (c > 0 && !positiveHalf);
+    if (signChange) {
+        positiveHalf = !positiveHalf;
+        // Skipped: the first update after creation or a grab, and the second
+        // of two sign changes in consecutive frames.
+        if (!skipTrigger) {
+            skipTrigger = true;
+            player.stop();
+            player.setVolume(ofMap(volume, 0, 1, 0, 0.2f, false));
+            player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
+            player.play();
+            flashTimer.start(flashDuration);
+        }
+    } else {
+        skipTrigger = false;
+    }
+
+    bounce = std::fabs(c);
+    ofVec2f u = direction(angle);
+    float track = ofDist(ballStart.x, ballStart.y, ballEnd.x, ballEnd.y);
+    ballPos = ballStart + u * (track * bounce);
+}
+
+void SphereElement::draw() {
+    if (!active) return;
+    float t = flashTimer.getProgress();
+    float f = 1 - t;
+    float br = static_cast<float>(Orbiloom::ballRadius * (1 + 0.3 * f));
+    float w0 = Orbiloom::getLevel0Percent();
+    float w1 = Orbiloom::getLevel1Percent();
+    float w2 = Orbiloom::getLevel2Percent();
+
+    if (w0 > 0) drawLevel0(w0, t, f, br);
+    if (w1 > 0) drawLevel1(w1, br);
+    if (w2 > 0) {
+        ofNoFill();
+        setAlphaColor(0, 0, 0, w2 * 255 * f);
+        double radius = Orbiloom::sphereRadius * 1.1 * (sliderPercent + 1.0);
+        ofCircle(center.x, center.y, 0, static_cast<float>(radius));
+    }
+}
+
+void SphereElement::drawLevel0(float w0, float t, float f, float br) {
+    float s = Orbiloom::sliderSize;
+    ofFill();
+    setAlphaColor(0, 0, 0, w0 * 200);
+    Orbiloom::drawLine(sliderEnd, ballPos, 6);
+    setAlphaColor(255, 255, 255, w0 * 255);
+    Orbiloom::drawSphereOut(ballPos, 1.23f * br);
+    ofNoFill();
+    setAlphaColor(255, 255, 255, w0 * 100);
+    Orbiloom::drawLine(sliderStart, sliderEnd, s);
+    // The flash bar: from the knob to the rim, thinning to nothing over the flash.
+    ofFill();
+    ofSetColor(255, 0, 0, 255);
+    Orbiloom::drawLine(sliderPos, sliderEnd, s * f);
+    ofNoFill();
+    setAlphaColor(255, 255, 255, ofMap(t, 0, 1, 255, 60, true) * w0);
+    ofCircle(center.x, center.y, 0, (center - sliderPos).length());
+    ofFill();
+    setAlphaColor(255, 255, 255, 255 * w0);
+    glPushMatrix();
+    glTranslatef(sliderPos.x, sliderPos.y, 0);
+    glRotatef(ofRadToDeg(angle) + 90, 0, 0, 1);
+    ofRect(-s / 2, -s / 2, s, s);
+    glPopMatrix();
+}
+
+void SphereElement::drawLevel1(float w1, float br) {
+    ofFill();
+    setAlphaColor(0, 0, 0, w1 * 200);
+    Orbiloom::drawLine(sliderEnd, ballPos, 6);
+    setAlphaColor(0, 0, 0, w1 * 128);
+    Orbiloom::drawLine(sliderEnd, ballEnd, 2);
+    ofNoFill();
+    setAlphaColor(0, 0, 0, w1 * 60);
+    ofCircle(center.x, center.y, 0, Orbiloom::sphereRadius + ballDistance);
+    setAlphaColor(255, 255, 255, w1 * 255);
+    Orbiloom::drawSphereOut(ballPos, br * 1.23f);
+    ofFill();
+    setAlphaColor(255, 0, 0, w1 * 166);
+    drawStepLabel();
+}
+
+void SphereElement::drawStepLabel() {
+    float steps = Orbiloom::ballStep > 0 ? std::floor(ballDistance / Orbiloom::ballStep) : 0;
+    std::string label = ofToString(static_cast<long long>(steps));
+    glPushMatrix();
+    glTranslatef(ballEnd.x, ballEnd.y, 0);
+    glRotatef(ofRadToDeg(angle) + 90, 0, 0, 1);
+    if (showStepLabels) {
+        // Seven copies evenly on a circle around the track end while dragging.
+        glPushMatrix();
+        for (int i = 0; i < 7; i++) {
+            glRotatef(51.42857f, 0, 0, 1);
+            glPushMatrix();
+            glTranslatef(-260, 0, 0);
+            FontTools::drawText(label);
+            glPopMatrix();
+        }
+        glPopMatrix();
+    } else {
+        glTranslatef(0, -40, 0);
+        FontTools::drawText(label);
+    }
+    glPopMatrix();
+}
+
+void SphereElement::onUndoDrag() {
+    if (ballDragged) {
+        angle = undoAngle;
+        ballDistance = undoBallDistance;
+        started = undoStarted;
+        ballDragged = false;
+        showStepLabels = false;
+        active = true;
+        layout();
+    }
+    if (sliderDragged) {
+        sliderDragged = false;
+        sliderPercent = undoSliderPercent;
+        layout();
+    }
+}
+
+void SphereElement::onRelease() {
+    sliderDragged = false;
+    ballDragged = false;
+    showStepLabels = false;
+}
+
+void SphereElement::setVolume(float v) {
+    volume = v;
+}

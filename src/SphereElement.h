@@ -24,12 +24,12 @@ public:
     float ballDistance = 0;   // rim to track end; multiple of ballStep, >= 2 * ballStep
     float sliderPercent = 0;  // 0..1 in steps of 1/sliderRes
     float sliderLength = 0;
-    float volume = 1;         // 0..1, applied at the next impact
-    int started = 0;          // clock value at phase 0 (ball at ballEnd)
-    float bounce = 0;         // |cos(phase)|
+    float volume = 1;  // 0..1, applied at the next impact
+    int started = 0;   // clock value at phase 0 (ball at ballEnd)
+    float bounce = 0;  // |cos(phase)|
     bool positiveHalf = false;
     bool skipTrigger = true;
-    bool active = true;       // ball lies outside the sphere
+    bool active = true;  // ball lies outside the sphere
     bool showStepLabels = false;
     int flashDuration = 500;  // ms
     Timer flashTimer;
@@ -50,4 +50,10 @@ public:
     void onRelease();
     void setVolume(float volume);
     void layout();
+
+private:
+    // The three zoom-level layers of draw(); weights 0..1, t = flash progress, f = 1 - t.
+    void drawLevel0(float w0, float t, float f, float br);
+    void drawLevel1(float w1, float br);
+    void drawStepLabel();
 };
