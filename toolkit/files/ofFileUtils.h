@@ -26,3 +26,12 @@ private:
     std::string folder;
     std::vector<std::string> names;
 };
+
+// Whole-file helpers; both take full paths (pass names through ofToDataPath).
+// Reading accepts regular files only, so a FIFO or folder cannot block or
+// confuse a caller. False with one log line on failure.
+bool ofReadFile(const std::string& path, std::string& contents);
+// Writes to a temporary file in the same folder, flushes it to disk and
+// renames it over the target: the old file stays whole if anything fails, and
+// no temporary file is left behind. False with one log line on failure.
+bool ofWriteFileAtomically(const std::string& path, const std::string& contents);

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <fstream>
+#include <sstream>
+
+#include "ofLog.h"
+#include "ofxXmlSettings.h"
+
+namespace {
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/xml/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Built with the calls the scene writer makes, in its order.
+void writeScene(ofxXmlSettings& xml) {
+    xml.pushTag("tView", xml.addTag("tView"));
+    xml.setValue("centerx", double(448.0f));
+    xml.setValue("centery", double(252.0f));
+    xml.setValue("leftx", double(448.3f));
+    xml.setValue("lefty", double(252.0f));
+    xml.popTag();
+    xml.pushTag("sphere", xml.addTag("sphere"));
+    xml.setValue("sampleId", 2);
+    xml.setValue("centerX", double(-120.5f));
+    xml.setValue("centerY", double(310.0f));
+    xml.pushTag("element", xml.addTag("element"));
+    xml.setValue("started", 53211);
+    xml.setValue("ballEndX", double(-18.7f));
+    xml.setValue("ballEndY", double(452.25f));
+    xml.setValue("sliderPercent", double(10.0f / 36.0f));
+    xml.popTag();
+    xml.popTag();
+}
+
+}  // namespace
+
+TEST(XmlPrint, SceneExampleMatchesByteForByte) {
+    ofxXmlSettings xml;
+    writeScene(xml);
+    std::string expected = readFixture("scene.dat");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(xml.toString(), expected);
+    EXPECT_EQ(xml.getPushLevel(), 0);
+}
+
+TEST(XmlPrint, EmptyElementAndEmptyDocument) {
+    ofxXmlSettings xml;
+    EXPECT_EQ(xml.toString(), "");
+    xml.pushTag("sphere", xml.addTag("sphere"));
+    xml.addTag("element");
+    xml.popTag();
+    xml.addTag("tail");
+    EXPECT_EQ(xml.toString(), "<sphere>\n    <element />\n</sphere>\n<tail />\n");
+}
+
+TEST(XmlNumbers, RealsPrintLikeShortestG6AndReadBack) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {448.0, "448"},
+        {double(448.3f), "448.3"},
+        {-1234.5678, "-1234.57"},
+        {12345.67, "12345.7"},
+        {1234567.0, "1.23457e+06"},
+        {0.00001, "1e-05"},
+        {10.0 / 36.0, "0.277778"},
+        {-0.5, "-0.5"},
+        {0.0, "0"},
+    };
+    for (const Case& c : cases) {
+        ofxXmlSettings xml;
+        xml.setValue("v", c.value);
+        EXPECT_EQ(xml.toString(), std::string("<v>") + c.text + "</v>\n") << c.value;
+        EXPECT_FLOAT_EQ(float(xml.getValue("v", -9.0)), std::stof(c.text)) << c.text;
+    }
+    ofxXmlSettings xml;
+    xml.setValue("i", -42);
+    EXPECT_EQ(xml.toString(), "<i>-42</i>\n");
+    EXPECT_EQ(xml.getValue("i", 7), -42);
+}
+
+TEST(XmlNumbers, TextIsReadByStreamExtraction) {
+    struct Case {
+        const char* text;
+        int asInt;
+        double asReal;
+    };
+    const Case cases[] = {
+        {"1e-05", 1, 1e-05f},   {"1.23457e+06", 1, 1.23457e+06f},
+        {"2.7", 2, 2.7f},       {"abc", 0, 0.0},
+        {"  12abc", 12, 12.0f}, {"-3x", -3, -3.0f},
+        {"nan", 0, 0.0},        {".5", 0, 0.5f},
+        {"1e300", 1, FLT_MAX},  {"99999999999", 2147483647, 99999999999.0f},
+    };
+    for (const Case& c : cases) {
+        ofxXmlSettings xml;
+        ASSERT_TRUE(xml.loadFromBuffer(std::string("<v>") + c.text + "</v>")) << c.text;
+        EXPECT_EQ(xml.getValue("v", 5), c.asInt) << c.text;
+        EXPECT_EQ(xml.getValue("v", 5.0), c.asReal) << c.text;
+    }
+}
+
+TEST(XmlNumbers, MissingOrTextlessElementGivesDefault) {
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromBuffer("<a></a><b/><c>   </c><d><e>1</e>2</d><f><!-- x -->3</f>"));
+    for (const char* tag : {"a", "b", "c", "d", "missing"}) {
+        EXPECT_EQ(xml.getValue(tag, 5), 5) << tag;
+        EXPECT_EQ(xml.getValue(tag, 2.5), 2.5) << tag;
+        EXPECT_EQ(xml.getValue(tag, std::string("dflt")), "dflt") << tag;
+    }
+    // Comments are dropped, so the text is the first child here.
+    EXPECT_EQ(xml.getValue("f", 5), 3);
+}
+
+TEST(XmlLevels, PushTagMissStaysAndLogs) {
+    ofxXmlSettings xml;
+    xml.pushTag("tView", xml.addTag("tView"));
+    xml.setValue("centerx", 1.5);
+    ofLogCapture(true);
+    EXPECT_FALSE(xml.pushTag("sphere", 0));
+    EXPECT_FALSE(xml.pushTag("centerx", 1));
+    EXPECT_FALSE(xml.pushTag("centerx", -1));
+    std::vector<std::string> lines = ofLogCaptured();
+    ofLogCapture(false);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[error] pushTag - <sphere> tag not found");
+    EXPECT_EQ(lines[1], "[error] pushTag - <centerx> tag not found");
+    EXPECT_EQ(xml.getPushLevel(), 1);
+    EXPECT_EQ(xml.getValue("centerx", 0.0), 1.5);
+    EXPECT_EQ(xml.popTag(), 0);
+    EXPECT_EQ(xml.popTag(), 0);
+    EXPECT_EQ(xml.getNumTags("tView"), 1);
+}
+
+TEST(XmlLevels, CountAndIndexAcrossOtherElements) {
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromBuffer(
+        "<sphere><sampleId>0</sampleId></sphere><note/><sphere><sampleId>1</sampleId></sphere>"
+        "<tView/><sphere><sampleId>2</sampleId></sphere>"));
+    ASSERT_EQ(xml.getNumTags("sphere"), 3);
+    EXPECT_EQ(xml.getNumTags("Sphere"), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(xml.pushTag("sphere", i));
+        EXPECT_EQ(xml.getValue("sampleId", -1), i);
+        xml.popTag();
+    }
+    // addTag counts the same way and appends at the very end.
+    EXPECT_EQ(xml.addTag("sphere"), 3);
+    EXPECT_EQ(xml.addTag("note"), 1);
+}
+
+TEST(XmlLevels, SetValueReplacesTextOrAppendsAtEnd) {
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromBuffer("<a>1</a><b>x<c/></b><a>2</a>"));
+    EXPECT_EQ(xml.setValue("a", 9), 0);
+    EXPECT_EQ(xml.setValue("a", 8, 1), 1);
+    EXPECT_EQ(xml.setValue("b", 7), 0);
+    EXPECT_EQ(xml.setValue("z", 6), 0);
+    EXPECT_EQ(xml.setValue("a", 5, 4), 2);
+    EXPECT_EQ(xml.setValue("a", 4, -1), -1);
+    EXPECT_EQ(xml.toString(), "<a>9</a>\n<b>7</b>\n<a>8</a>\n<z>6</z>\n<a>5</a>\n");
+}

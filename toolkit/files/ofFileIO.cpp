@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "ofFileUtils.h"
+#include "ofLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A fresh name beside the target; O_EXCL keeps us off anyone else's file and
+// the 0666 mode lets the umask decide the permissions as for a plain save.
+int openTemporary(const std::string& target, std::string& tmpPath) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmpPath = target + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
+        int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Saving through a symbolic link replaces the file it points to, not the link.
+std::string resolveTarget(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+void syncFolder(const std::string& file) {
+    std::string dir = fs::path(file).parent_path().string();
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool ofReadFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) {
+        ofLogNotice() << "files: no file \"" << path << "\"";
+        return false;
+    }
+    if (!fs::is_regular_file(st)) {
+        ofLogWarning() << "files: \"" << path << "\" is not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    if (in) buffer << in.rdbuf();
+    if (!in || in.bad()) {
+        ofLogWarning() << "files: cannot read \"" << path << "\"";
+        return false;
+    }
+    contents = buffer.str();
+    return true;
+}
+
+bool ofWriteFileAtomically(const std::string& path, const std::string& contents) {
+    std::string target = resolveTarget(path);
+    std::string tmp;
+    int fd = openTemporary(target, tmp);
+    if (fd < 0) {
+        ofLogError() << "files: cannot save \"" << path << "\": " << std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        ofLogError() << "files: cannot save \"" << path
+                     << "\", the old file is kept: " << std::strerror(err);
+        return false;
+    }
+    syncFolder(target);
+    return true;
+}
