@@ -95,4 +95,7 @@ private:
     // Saving is refused until the scene file has been read, so a run that
     // never got that far cannot overwrite the musician's scene.
     bool sceneRead = false;
+    // Set by load when an existing scene file could be neither read nor
+    // copied aside: saving then never replaces it.
+    bool keepOldSceneFile = false;
 };

@@ -100,7 +100,8 @@ void restoreView(TangibleView& view, ofVec2f center, ofVec2f left) {
 void Orbiloom::load() {
     ofxXmlSettings xml;
     if (!xml.loadFile(sceneFileName)) {
-        sceneRead = keepUnreadableFile();
+        keepOldSceneFile = !keepUnreadableFile();
+        sceneRead = !keepOldSceneFile;
         return;
     }
 
@@ -142,8 +143,10 @@ void Orbiloom::load() {
 }
 
 void Orbiloom::save() {
-    if (!sceneRead) {
-        ofLogWarning() << "scene file: not saved, the scene has not been read yet";
+    if (!sceneRead || keepOldSceneFile) {
+        ofLogWarning() << "scene file: not saved, "
+                       << (keepOldSceneFile ? "the old file could not be read or kept aside"
+                                            : "the scene has not been read yet");
         return;
     }
     ofxXmlSettings xml;
