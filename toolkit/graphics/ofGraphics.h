@@ -51,12 +51,18 @@ void ofEnableAlphaBlending();
 void ofDisableAlphaBlending();
 void ofEnableBlendMode(ofBlendMode mode);
 void ofEnableBlendMode(int mode);
+ofBlendMode ofGetBlendMode();
 void ofEnableSmoothing();
 void ofDisableSmoothing();
 
 // Set by the window and the test context: drawing calls act only while true.
 void ofGraphicsSetContextReady(bool ready);
 bool ofGraphicsContextReady();
+// Counts contexts made ready; textures upload again when it changes.
+unsigned ofGraphicsContextGeneration();
+// Start of a frame: viewport and clear to the background colour, pixel
+// projection (origin top left, y down), identity model-view matrix.
+void ofGraphicsBeginFrame();
 
 // Small built-in bitmap font; (x, y) is the top left of the first line.
 void ofDrawBitmapString(const std::string& text, float x, float y);

@@ -9,13 +9,13 @@
 
 class ofImage {
 public:
-    bool loadImage(const std::string& fileName);  // relative to the data folder
-    bool saveImage(const std::string& path) const; // PNG
+    bool loadImage(const std::string& fileName);    // relative to the data folder
+    bool saveImage(const std::string& path) const;  // PNG
     bool isAllocated() const;
     float getWidth() const;
     float getHeight() const;
-    int getNumChannels() const;      // 1, 3 or 4 as in the file
-    unsigned char* getPixels();      // rows top first, getNumChannels() bytes a pixel
+    int getNumChannels() const;  // 1, 3 or 4 as in the file
+    unsigned char* getPixels();  // rows top first, getNumChannels() bytes a pixel
     void setFromPixels(const unsigned char* data, int w, int h, int channels);
     void draw(float x, float y, float w, float h);
     void draw(float x, float y);

@@ -13,9 +13,10 @@ public:
     ofTexture(const ofTexture&) = delete;
     ofTexture& operator=(const ofTexture&) = delete;
 
-    // internalFormat GL_RGBA or GL_LUMINANCE; sizes below 1 leave it unallocated.
+    // internalFormat GL_RGBA, GL_RGB or GL_LUMINANCE; sizes below 1 leave it unallocated.
     void allocate(int w, int h, int internalFormat);
-    // Copies w x h pixels of glFormat (GL_RGBA or GL_LUMINANCE), rows top first.
+    // Copies w x h pixels of glFormat (GL_RGBA, GL_RGB or GL_LUMINANCE), rows top
+    // first, converting to the internal format; allocates first if unallocated.
     void loadData(const unsigned char* data, int w, int h, int glFormat);
     void clear();
     bool isAllocated() const;
@@ -34,5 +35,8 @@ private:
     int width = 0, height = 0, internalFormat = 0;
     std::vector<unsigned char> pixels;
     mutable unsigned int glId = 0;
+    mutable unsigned glGeneration = 0;  // context the id belongs to
     mutable bool dirty = false;
+
+    bool upload() const;  // true when glId holds the current pixels
 };

@@ -1,0 +1,163 @@
+#include "ofTexture.h"
+
+#include <algorithm>
+
+#include "ofGraphics.h"
+#include "ofLog.h"
+
+namespace {
+int channelsOf(int glFormat) {
+    switch (glFormat) {
+        case GL_LUMINANCE:
+            return 1;
+        case GL_RGB:
+            return 3;
+        case GL_RGBA:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// One pixel from src (sc channels) into dst (dc channels); grey takes red,
+// and a missing alpha is opaque.
+void convertPixel(const unsigned char* src, int sc, unsigned char* dst, int dc) {
+    unsigned char r = src[0];
+    unsigned char g = sc >= 3 ? src[1] : r;
+    unsigned char b = sc >= 3 ? src[2] : r;
+    unsigned char a = sc == 4 ? src[3] : 255;
+    if (dc == 1) {
+        dst[0] = r;
+        return;
+    }
+    dst[0] = r;
+    dst[1] = g;
+    dst[2] = b;
+    if (dc == 4) dst[3] = a;
+}
+}  // namespace
+
+ofTexture::~ofTexture() {
+    clear();
+}
+
+void ofTexture::allocate(int w, int h, int format) {
+    clear();
+    if (w < 1 || h < 1) return;
+    if (channelsOf(format) == 0) {
+        ofLogError() << "texture: unsupported internal format " << format;
+        return;
+    }
+    width = w;
+    height = h;
+    internalFormat = format;
+    pixels.assign(std::size_t(w) * h * channelsOf(format), 0);
+    dirty = true;
+}
+
+void ofTexture::loadData(const unsigned char* data, int w, int h, int glFormat) {
+    if (w < 1 || h < 1) return;
+    int sc = channelsOf(glFormat);
+    if (data == nullptr || sc == 0) {
+        ofLogError() << "texture: cannot load " << w << "x" << h
+                     << (data ? " pixels of an unsupported format" : " pixels from no data");
+        return;
+    }
+    if (!isAllocated()) allocate(w, h, glFormat);
+    if (w != width || h != height) {
+        ofLogWarning() << "texture: " << w << "x" << h << " pixels loaded into a " << width << "x"
+                       << height << " texture; only the overlap is kept";
+    }
+    int dc = channelsOf(internalFormat);
+    int cw = std::min(w, width), ch = std::min(h, height);
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            const unsigned char* s = data + (std::size_t(y) * w + x) * sc;
+            unsigned char* d = pixels.data() + (std::size_t(y) * width + x) * dc;
+            convertPixel(s, sc, d, dc);
+        }
+    }
+    dirty = true;
+}
+
+void ofTexture::clear() {
+    if (glId != 0 && ofGraphicsContextReady() && glGeneration == ofGraphicsContextGeneration()) {
+        GLuint id = glId;
+        glDeleteTextures(1, &id);
+    }
+    glId = 0;
+    width = height = internalFormat = 0;
+    pixels.clear();
+    dirty = false;
+}
+
+bool ofTexture::isAllocated() const {
+    return width > 0 && height > 0;
+}
+float ofTexture::getWidth() const {
+    return float(width);
+}
+float ofTexture::getHeight() const {
+    return float(height);
+}
+int ofTexture::getInternalFormat() const {
+    return internalFormat;
+}
+const std::vector<unsigned char>& ofTexture::getPixels() const {
+    return pixels;
+}
+
+bool ofTexture::upload() const {
+    if (!isAllocated() || !ofGraphicsContextReady()) return false;
+    // An id from an earlier context is meaningless in this one.
+    if (glGeneration != ofGraphicsContextGeneration()) {
+        glId = 0;
+        glGeneration = ofGraphicsContextGeneration();
+        dirty = true;
+    }
+    if (glId == 0) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glId = id;
+        dirty = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, glId);
+    if (dirty) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, internalFormat,
+                     GL_UNSIGNED_BYTE, pixels.data());
+        dirty = false;
+    }
+    return true;
+}
+
+void ofTexture::draw(float x, float y, float w, float h) const {
+    drawSubsection(x, y, w, h, 0, 0, getWidth(), getHeight());
+}
+
+void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw,
+                               float sh) const {
+    if (!upload()) return;
+    float u0 = sx / width, v0 = sy / height;
+    float u1 = (sx + sw) / width, v1 = (sy + sh) / height;
+    ofColor c = ofGetColor();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4ub(GLubyte(c.r), GLubyte(c.g), GLubyte(c.b), GLubyte(c.a));
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, v0);
+    glVertex2f(x, y);
+    glTexCoord2f(u1, v0);
+    glVertex2f(x + w, y);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x + w, y + h);
+    glTexCoord2f(u0, v1);
+    glVertex2f(x, y + h);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

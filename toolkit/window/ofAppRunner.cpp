@@ -1,0 +1,237 @@
+#include "ofAppRunner.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "ofGraphics.h"
+#include "ofLog.h"
+#include "ofSoundMixer.h"
+#include "ofWindowSDL.h"
+#include "ofxManyMouse.h"
+
+namespace {
+ofSDLWindow mainWindow;
+bool exitRequested = false;
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int) {
+    stopSignal = 1;
+}
+
+// SIGINT and SIGTERM end the loop like a window close; the previous handlers
+// come back when the loop has ended.
+struct StopSignals {
+    struct sigaction oldInt {
+    }, oldTerm{};
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt);
+        sigaction(SIGTERM, &sa, &oldTerm);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+};
+
+int toolkitButton(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_MIDDLE:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        default:
+            return sdlButton - 1;
+    }
+}
+
+// Which buttons are down, and which one a drag reports: the last one pressed.
+struct MouseButtons {
+    unsigned held = 0;
+    int dragButton = 0;
+    void press(int b) {
+        held |= 1u << b;
+        dragButton = b;
+    }
+    void release(int b) {
+        held &= ~(1u << b);
+        for (int i = 0; held != 0 && !(held & (1u << dragButton)) && i < 32; ++i) {
+            if (held & (1u << i)) dragButton = i;
+        }
+    }
+};
+
+void dispatchWindowEvent(const SDL_WindowEvent& e, ofBaseApp* app, bool& quit) {
+    if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        ofAppStateSetWindowSize(e.data1, e.data2);
+        app->windowResized(e.data1, e.data2);
+    } else if (e.event == SDL_WINDOWEVENT_CLOSE) {
+        quit = true;
+    }
+}
+
+void queueWheel(const SDL_MouseWheelEvent& e) {
+    int sign = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    if (e.y != 0) ofxManyMouse::queueScroll(0, 0, sign * e.y);
+    if (e.x != 0) ofxManyMouse::queueScroll(0, 1, sign * e.x);
+}
+
+void dispatchEvent(const SDL_Event& e, ofBaseApp* app, MouseButtons& buttons, bool& quit) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            dispatchWindowEvent(e.window, app, quit);
+            break;
+        case SDL_KEYDOWN:
+            app->keyPressed(int(e.key.keysym.sym));
+            break;
+        case SDL_KEYUP:
+            app->keyReleased(int(e.key.keysym.sym));
+            break;
+        case SDL_MOUSEMOTION:
+            ofAppStateSetMouse(e.motion.x, e.motion.y);
+            if (buttons.held != 0) {
+                app->mouseDragged(e.motion.x, e.motion.y, buttons.dragButton);
+            } else {
+                app->mouseMoved(e.motion.x, e.motion.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            ofAppStateSetMouse(e.button.x, e.button.y);
+            buttons.press(toolkitButton(e.button.button));
+            app->mousePressed(e.button.x, e.button.y, toolkitButton(e.button.button));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            ofAppStateSetMouse(e.button.x, e.button.y);
+            buttons.release(toolkitButton(e.button.button));
+            app->mouseReleased(e.button.x, e.button.y, toolkitButton(e.button.button));
+            break;
+        case SDL_MOUSEWHEEL:
+            queueWheel(e.wheel);
+            break;
+        default:
+            break;
+    }
+}
+
+// Paces frames to the target rate against an absolute schedule, so the
+// whole-millisecond sleeps even out, and keeps a smoothed measured rate.
+class FramePacer {
+public:
+    FramePacer()
+        : freq(SDL_GetPerformanceFrequency()), next(SDL_GetPerformanceCounter()), last(next) {}
+    void endFrame() {
+        Uint64 period = Uint64(double(freq) / double(ofGetTargetFrameRate()));
+        next += period;
+        Uint64 now = SDL_GetPerformanceCounter();
+        // After a stall, start a fresh schedule instead of racing to catch up.
+        if (now > next + period) next = now;
+        if (next > now) SDL_Delay(Uint32(((next - now) * 1000 + freq / 2) / freq));
+        measure();
+    }
+
+private:
+    void measure() {
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (now <= last) return;
+        float instant = float(double(freq) / double(now - last));
+        last = now;
+        smoothed = smoothed <= 0 ? instant : smoothed * 0.9f + instant * 0.1f;
+        ofAppStateSetMeasuredFrameRate(smoothed);
+    }
+    Uint64 freq, next, last;
+    float smoothed = 0;
+};
+
+bool pollEvents(ofBaseApp* app, MouseButtons& buttons) {
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) dispatchEvent(e, app, buttons, quit);
+    return quit;
+}
+
+void closeMainWindow() {
+    if (mainWindow.window == nullptr) return;
+    ofGraphicsSetContextReady(false);
+    ofSDLCloseWindow(mainWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+}  // namespace
+
+void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
+    std::string reason;
+    if (!ofSDLHasDisplay(reason)) {
+        ofLogError() << "window: no display to open the window on (" << reason << ")";
+        std::exit(EXIT_FAILURE);
+    }
+    // The loop handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ofLogError() << "window: no display to open the window on (" << SDL_GetError() << ")";
+        std::exit(EXIT_FAILURE);
+    }
+    const char* title = settings != nullptr ? settings->title : "Orbiloom";
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    if (mode == OF_FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::string error;
+    mainWindow = ofSDLOpenWindow(title, w, h, flags, true, error);
+    if (mainWindow.window == nullptr) {
+        ofLogError() << "window: cannot open an OpenGL 2.1 window: " << error;
+        std::exit(EXIT_FAILURE);
+    }
+    // Frames are paced by the loop, not by the display's refresh.
+    SDL_GL_SetSwapInterval(0);
+    SDL_GetWindowSize(mainWindow.window, &w, &h);
+    ofAppStateSetWindowSize(w, h);
+    ofGraphicsSetContextReady(true);
+}
+
+int ofRunApp(ofBaseApp* app) {
+    if (app == nullptr) {
+        ofLogError() << "window: ofRunApp was given no application";
+        return EXIT_FAILURE;
+    }
+    if (mainWindow.window == nullptr) {
+        ofLogWarning() << "window: running without a window (ofSetupOpenGL was not called)";
+    }
+    StopSignals signals;
+    exitRequested = false;
+    ofSoundStartDevice();
+    app->setup();
+    MouseButtons buttons;
+    FramePacer pacer;
+    while (!exitRequested && !stopSignal) {
+        if (mainWindow.window != nullptr && pollEvents(app, buttons)) break;
+        app->update();
+        ofEventArgs args;
+        ofEvents().update.notify(args);
+        if (mainWindow.window != nullptr) {
+            ofGraphicsBeginFrame();
+            app->draw();
+            SDL_GL_SwapWindow(mainWindow.window);
+        }
+        pacer.endFrame();
+    }
+    app->exit();
+    delete app;
+    ofSoundShutdown();
+    closeMainWindow();
+    return 0;
+}
+
+void ofExit() {
+    exitRequested = true;
+}
+
+ofCoreEvents& ofEvents() {
+    static ofCoreEvents events;
+    return events;
+}

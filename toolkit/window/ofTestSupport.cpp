@@ -1,0 +1,72 @@
+#include "ofTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ofAppState.h"
+#include "ofGraphics.h"
+#include "ofLog.h"
+#include "ofWindowSDL.h"
+
+namespace {
+ofSDLWindow testWindow;
+int testWidth = 0, testHeight = 0;
+}  // namespace
+
+bool ofTestCreateContext(int w, int h) {
+    ofTestDestroyContext();
+    // Without an X display the offscreen driver still gives a Mesa context.
+    std::string reason;
+    if (!ofSDLHasDisplay(reason)) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ofLogError() << "test context: cannot start SDL video: " << SDL_GetError();
+        return false;
+    }
+    std::string error;
+    // No multisampling: tests compare exact pixels.
+    testWindow = ofSDLOpenWindow("Orbiloom test", w, h, SDL_WINDOW_HIDDEN, false, error);
+    if (testWindow.window == nullptr) {
+        ofLogError() << "test context: cannot make a GL context: " << error;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_GL_SetSwapInterval(0);
+    testWidth = w;
+    testHeight = h;
+    ofAppStateSetWindowSize(w, h);
+    ofGraphicsSetContextReady(true);
+    glDisable(GL_DEPTH_TEST);
+    ofEnableAlphaBlending();
+    return true;
+}
+
+void ofTestDestroyContext() {
+    if (testWindow.window == nullptr) return;
+    ofGraphicsSetContextReady(false);
+    ofSDLCloseWindow(testWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void ofTestBeginFrame() {
+    ofGraphicsBeginFrame();
+}
+
+std::vector<unsigned char> ofTestReadPixels() {
+    std::vector<unsigned char> rows;
+    if (testWindow.window == nullptr) return rows;
+    std::size_t stride = std::size_t(testWidth) * 4;
+    std::vector<unsigned char> raw(stride * testHeight);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, testWidth, testHeight, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL counts rows from the bottom; callers want the top row first.
+    rows.resize(raw.size());
+    for (int y = 0; y < testHeight; ++y) {
+        std::memcpy(&rows[std::size_t(y) * stride], &raw[std::size_t(testHeight - 1 - y) * stride],
+                    stride);
+    }
+    return rows;
+}

@@ -1,0 +1,58 @@
+#include "ofWindowSDL.h"
+
+#include <cstdlib>
+
+namespace {
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0';
+}
+
+ofSDLWindow tryOpen(const char* title, int w, int h, Uint32 flags, int samples) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    ofSDLWindow win;
+    win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  flags | SDL_WINDOW_OPENGL);
+    if (win.window == nullptr) return win;
+    win.context = SDL_GL_CreateContext(win.window);
+    if (win.context == nullptr) {
+        SDL_DestroyWindow(win.window);
+        win.window = nullptr;
+        return win;
+    }
+    win.multisampled = samples > 0;
+    return win;
+}
+}  // namespace
+
+bool ofSDLHasDisplay(std::string& reason) {
+    // An explicitly chosen driver (offscreen, a test's choice) needs no display server.
+    if (envSet("SDL_VIDEODRIVER") || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")) return true;
+    reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+}
+
+ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
+                            std::string& error) {
+    ofSDLWindow win;
+    if (multisample) win = tryOpen(title, w, h, flags, 4);
+    // Smoothing is a nicety: a context without multisampling is still a window.
+    if (win.window == nullptr) win = tryOpen(title, w, h, flags, 0);
+    if (win.window == nullptr) error = SDL_GetError();
+    return win;
+}
+
+void ofSDLCloseWindow(ofSDLWindow& win) {
+    if (win.context != nullptr) SDL_GL_DeleteContext(win.context);
+    if (win.window != nullptr) SDL_DestroyWindow(win.window);
+    win = ofSDLWindow();
+}

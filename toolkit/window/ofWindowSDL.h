@@ -1,0 +1,21 @@
+#pragma once
+// The SDL side shared by the window loop and the test context: whether a
+// display exists and opening a window with an OpenGL 2.1 compatibility context.
+#include <SDL.h>
+
+#include <string>
+
+struct ofSDLWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool multisampled = false;  // true when 4x multisampling was granted
+};
+
+// False with the reason when SDL has no display to open a window on.
+bool ofSDLHasDisplay(std::string& reason);
+// Opens a window (flags besides SDL_WINDOW_OPENGL) and makes its context current,
+// trying 4x multisampling first when asked. Returns an empty window on failure
+// and puts SDL's error in error.
+ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
+                            std::string& error);
+void ofSDLCloseWindow(ofSDLWindow& win);
