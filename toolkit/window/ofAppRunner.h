@@ -2,8 +2,8 @@
 // Opening the one window and running the frame loop.
 //
 //   ofAppGlutWindow window;
-//   ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);  // exits with one log line if there is no display
-//   return ofRunApp(new testApp());                // owns and finally deletes the app
+//   ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);  // exits with one log line if there is no
+//   display return ofRunApp(new testApp());                // owns and finally deletes the app
 //
 // The loop paces frames to ofSetFrameRate (not vsync), delivers input, runs the
 // update event (scroll wheel) and ends on window close, SIGINT or SIGTERM; then
@@ -13,6 +13,15 @@
 #include "ofEvent.h"
 
 enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
+
+// keyPressed and keyReleased report SDL key codes: characters as themselves
+// (OF_KEY_RETURN 13, OF_KEY_ESC 27), other keys with bit 30 set.
+enum ofKey {
+    OF_KEY_RETURN = 13,
+    OF_KEY_ESC = 27,
+    OF_KEY_F1 = 0x4000003A,
+    OF_KEY_LEFT_SHIFT = 0x400000E1,
+};
 
 // Window settings object; the window itself is made by ofSetupOpenGL.
 class ofAppGlutWindow {

@@ -70,3 +70,66 @@ std::vector<unsigned char> ofTestReadPixels() {
     }
     return rows;
 }
+
+namespace {
+Uint8 sdlButton(int button) {
+    switch (button) {
+        case 0:
+            return SDL_BUTTON_LEFT;
+        case 1:
+            return SDL_BUTTON_MIDDLE;
+        case 2:
+            return SDL_BUTTON_RIGHT;
+        default:
+            return Uint8(button + 1);
+    }
+}
+
+void push(SDL_Event& e) {
+    if (SDL_PushEvent(&e) < 0) ofLogError() << "test input: cannot queue: " << SDL_GetError();
+}
+}  // namespace
+
+void ofTestQueueMouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+void ofTestQueueMouseButton(int x, int y, int button, bool pressed) {
+    SDL_Event e{};
+    e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = sdlButton(button);
+    e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void ofTestQueueKey(int key, bool pressed) {
+    SDL_Event e{};
+    e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDL_Keycode(key);
+    push(e);
+}
+
+void ofTestQueueWheel(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.x = x;
+    e.wheel.y = y;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(e);
+}
+
+void ofTestQueueWindowResize(int w, int h) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = w;
+    e.window.data2 = h;
+    push(e);
+}

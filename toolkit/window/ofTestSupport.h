@@ -11,3 +11,12 @@ void ofTestDestroyContext();
 void ofTestBeginFrame();
 // RGBA bytes, rows from the top of the window down.
 std::vector<unsigned char> ofTestReadPixels();
+
+// Window input for the loop of ofRunApp, as if it came from the display; the
+// loop delivers it at the start of its next frame. Buttons 0 left, 1 middle,
+// 2 right; keys as keyPressed reports them; wheel steps signed, y vertical.
+void ofTestQueueMouseMotion(int x, int y);
+void ofTestQueueMouseButton(int x, int y, int button, bool pressed);
+void ofTestQueueKey(int key, bool pressed);
+void ofTestQueueWheel(int x, int y);
+void ofTestQueueWindowResize(int w, int h);
