@@ -55,7 +55,6 @@ void pointer(Canvas& canvas, Vec2 p, float s) {
     std::vector<Vec2> shape = {{0, 0},        {0, 17},       {4.2f, 13.2f}, {7.2f, 19.6f},
                                {9.8f, 18.4f}, {6.9f, 12.2f}, {12.2f, 12.2f}};
     for (Vec2& v : shape) v = {p.x + v.x * s, p.y + v.y * s};
-    std::vector<Vec2> outline = shape;
     canvas.polygon(shape, kBlack);
     // Inset the white body by drawing it slightly smaller around the same tip.
     for (Vec2& v : shape)
