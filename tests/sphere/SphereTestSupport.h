@@ -1,0 +1,104 @@
+#pragma once
+// Shared set-up for sphere and scene file tests: the scene controller's
+// tunables, a 1280 x 720 window shown at scale 1, a manual clock, and a
+// temporary data folder holding a tiny sample sfx/0.wav.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Orbiloom.h"
+#include "Sphere.h"
+#include "ofMain.h"
+#include "ofSoundMixer.h"
+
+namespace sphere_test {
+
+// A mono 16-bit PCM WAV of the given length, a quiet square wave.
+inline void writeTinyWav(const std::string& path, int frames = 4000, int rate = 8000) {
+    auto put32 = [](std::ofstream& o, std::uint32_t v) {
+        for (int i = 0; i < 4; i++) o.put(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [](std::ofstream& o, std::uint16_t v) {
+        o.put(static_cast<char>(v & 0xff));
+        o.put(static_cast<char>(v >> 8));
+    };
+    std::ofstream o(path, std::ios::binary);
+    o.write("RIFF", 4);
+    put32(o, 36 + frames * 2);
+    o.write("WAVEfmt ", 8);
+    put32(o, 16);
+    put16(o, 1);
+    put16(o, 1);
+    put32(o, rate);
+    put32(o, rate * 2);
+    put16(o, 2);
+    put16(o, 16);
+    o.write("data", 4);
+    put32(o, frames * 2);
+    for (int i = 0; i < frames; i++)
+        put16(o, (i / 20) % 2 ? 3000 : static_cast<std::uint16_t>(-3000));
+}
+
+// The class-wide values that Orbiloom::setup gives.
+inline void setTunables() {
+    Orbiloom::sphereRadius = 300;
+    Orbiloom::ballRadius = 50;
+    Orbiloom::maxCenterSphereDistance = 768;
+    Orbiloom::sliderStartBorder = 20;
+    Orbiloom::sliderEndBorder = 15;
+    Orbiloom::sliderSize = 15;
+    Orbiloom::grabDistanceMultiply = 2.5f;
+    Orbiloom::ballStep = 40;
+    Orbiloom::sliderRes = 36;
+    Orbiloom::bounceSpeed = 0.7f;
+    Orbiloom::screenBorder = 30;
+    Orbiloom::zoomLevel = 1;
+}
+
+class DataFolderTest : public ::testing::Test {
+protected:
+    std::filesystem::path dataDir;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/orbiloom-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataDir = pattern;
+        std::filesystem::create_directories(dataDir / "sfx");
+        writeTinyWav((dataDir / "sfx" / "0.wav").string());
+        ofSetDataPathRoot(dataDir.string());
+        ofAppStateSetWindowSize(1280, 720);
+        ofAppStateSetMeasuredFrameRate(60);
+        ofTestSetElapsedTimeMillis(0);
+        ofSoundResetForTesting();
+        setTunables();
+        Orbiloom::level0Percent = Orbiloom::level1Percent = Orbiloom::level2Percent = 0;
+        // Window = world: translation 0, scale 1.
+        Orbiloom::tView = TangibleView();
+        Orbiloom::tView.scale = 1;
+        Orbiloom::tView.targetScale = 1;
+    }
+
+    void TearDown() override {
+        ofSoundResetForTesting();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+
+    std::string path(const std::string& name) const { return (dataDir / name).string(); }
+
+    void writeFile(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+}  // namespace sphere_test

@@ -1,0 +1,268 @@
+// Sphere element: layout and ball snapping, slider values, the bounce with its
+// sound at each impact, and undo.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SphereTestSupport.h"
+
+using sphere_test::DataFolderTest;
+
+namespace {
+
+const float step = 1.0f / 36;
+
+std::uint64_t voicesStarted() {
+    return ofSoundGetVoicesStarted();
+}
+
+// Runs update() once per millisecond from `from` to `to` (inclusive) and
+// returns the clock values at which a voice started.
+std::vector<int> soundTimes(SphereElement& e, int from, int to) {
+    std::vector<int> times;
+    for (int t = from; t <= to; t++) {
+        ofTestSetElapsedTimeMillis(t);
+        std::uint64_t before = voicesStarted();
+        e.update();
+        std::uint64_t started = voicesStarted() - before;
+        EXPECT_LE(started, 1u) << "at " << t;
+        if (started > 0) times.push_back(t);
+    }
+    return times;
+}
+
+}  // namespace
+
+class ElementTest : public DataFolderTest {};
+
+TEST_F(ElementTest, BallSnapsToStepsBeyondTheRimNeverBelowTwoSteps) {
+    struct Case {
+        float beyondRim, expected;
+    } cases[] = {{0.5f, 80}, {10, 80},   {99, 80},   {99.9f, 80}, {100, 120},
+                 {139, 120}, {140, 160}, {500, 520}, {-100, 80}};
+    ofVec2f c(100, 50);
+    for (const Case& k : cases) {
+        ofVec2f p(c.x + 300 + k.beyondRim, c.y);
+        SphereElement e(c, p, 0, 0, 0);
+        EXPECT_FLOAT_EQ(e.ballDistance, k.expected) << "beyond rim " << k.beyondRim;
+        // A new element starts active; a drag to the point decides.
+        EXPECT_TRUE(e.active);
+        e.setBall(p);
+        EXPECT_EQ(e.active, k.beyondRim > 0) << "beyond rim " << k.beyondRim;
+    }
+}
+
+TEST_F(ElementTest, LayoutLiesAlongTheDirectionFromTheCentre) {
+    ofVec2f c(100, 50);
+    SphereElement e(c, ofVec2f(410, 50), 0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(e.angle, 0);
+    EXPECT_EQ(e.ballStart, ofVec2f(450, 50));
+    EXPECT_EQ(e.ballEnd, ofVec2f(480, 50));
+    EXPECT_EQ(e.sliderStart, ofVec2f(120, 50));
+    EXPECT_EQ(e.sliderEnd, ofVec2f(385, 50));
+    EXPECT_EQ(e.sliderPos, ofVec2f(252.5f, 50));
+    EXPECT_FLOAT_EQ(e.sliderLength, 265);
+
+    // Straight up (y down on screen), 130 beyond the rim: three steps.
+    SphereElement up(ofVec2f(0, 0), ofVec2f(0, -430), 0, 0, 0);
+    EXPECT_FLOAT_EQ(up.ballDistance, 120);
+    EXPECT_NEAR(up.ballEnd.x, 0, 1e-3);
+    EXPECT_NEAR(up.ballEnd.y, -420, 1e-3);
+    EXPECT_NEAR(up.ballStart.y, -350, 1e-3);
+
+    // Moving with the sphere keeps direction and distance.
+    e.updatePositions(ofVec2f(0, 0));
+    EXPECT_EQ(e.ballEnd, ofVec2f(380, 0));
+    EXPECT_EQ(e.sliderPos, ofVec2f(152.5f, 0));
+}
+
+TEST_F(ElementTest, SliderValueRoundsDownToOneOf37Steps) {
+    struct Case {
+        float given, expected;
+    } cases[] = {{0.999f, 35 * step}, {1, 1}, {0, 0}, {0.5f, 0.5f}, {0.49f, 17 * step}};
+    for (const Case& k : cases) {
+        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), k.given, 0, 0);
+        EXPECT_FLOAT_EQ(e.sliderPercent, k.expected) << "given " << k.given;
+    }
+    // Every step, printed with six significant digits as the scene file keeps
+    // it and read back, comes back at the same step.
+    for (int i = 0; i <= 36; i++) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(static_cast<float>(i) / 36));
+        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), std::strtof(text, nullptr), 0, 0);
+        EXPECT_FLOAT_EQ(e.sliderPercent, i * step) << "step " << i << " printed as " << text;
+    }
+}
+
+TEST_F(ElementTest, SetSliderUsesTheDistanceFromTheInnerEnd) {
+    // Slider from (20, 0) to (285, 0), length 265.
+    struct Case {
+        ofVec2f p;
+        float expected;
+    } cases[] = {
+        {{400, 0}, 1},                                 // beyond the outer end
+        {{0, 0}, 0},                                   // the centre, far from the outer end
+        {{152.5f, 0}, 0.5f},                           // half-way along the track
+        {{120, 60}, std::hypot(100.0f, 60.0f) / 265},  // off the track: distance, not projection
+        // Equally far from both ends and beyond the length: may exceed 1.
+        {{152.5f, 300}, std::floor(std::hypot(132.5f, 300.0f) / 265 * 36) / 36},
+    };
+    for (const Case& k : cases) {
+        Orbiloom::zoomLevel = 1;
+        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0, 0, 0);
+        Orbiloom::zoomLevel = 0;
+        e.setSlider(k.p);
+        float want = std::floor(k.expected * 36 + 1e-4f) / 36;
+        EXPECT_FLOAT_EQ(e.sliderPercent, want) << k.p.x << ", " << k.p.y;
+        EXPECT_NEAR(e.sliderPos.x, 20 + 265 * want, 1e-3);
+    }
+}
+
+TEST_F(ElementTest, EachControlMovesOnlyAtItsZoomLevel) {
+    SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0.25f, 0, 0);
+    ofVec2f ballEnd = e.ballEnd;
+    for (int level : {0, 2}) {
+        Orbiloom::zoomLevel = level;
+        e.setBall(ofVec2f(0, 700));
+        EXPECT_EQ(e.ballEnd, ballEnd) << "level " << level;
+        EXPECT_FALSE(e.ballDragged);
+    }
+    for (int level : {1, 2}) {
+        Orbiloom::zoomLevel = level;
+        e.setSlider(ofVec2f(400, 0));
+        EXPECT_FLOAT_EQ(e.sliderPercent, 0.25f) << "level " << level;
+        EXPECT_FALSE(e.sliderDragged);
+    }
+}
+
+TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
+    ofTestSetElapsedTimeMillis(1000);
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0.5f, 1000, 0);
+    ASSERT_FLOAT_EQ(e.ballDistance, 80);
+    ASSERT_TRUE(e.player.isLoaded());
+    e.setVolume(0.5f);
+
+    std::vector<int> times = soundTimes(e, 1000, 2200);
+    EXPECT_EQ(times, (std::vector<int>{1180, 1539, 1898}));
+
+    // One voice sounds: each impact cut the previous one.
+    std::vector<ofSoundVoiceInfo> sounding;
+    for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
+        if (!v.stopping) sounding.push_back(v);
+    }
+    ASSERT_EQ(sounding.size(), 1u);
+    EXPECT_NE(sounding[0].path.find("0.wav"), std::string::npos);
+    EXPECT_FLOAT_EQ(sounding[0].gain, 0.1f);
+    EXPECT_FLOAT_EQ(sounding[0].speed, 0.55f);
+
+    // A new volume reaches only the next impact.
+    e.setVolume(1);
+    soundTimes(e, 2201, 2260);
+    ASSERT_FALSE(ofSoundGetVoices().empty());
+    EXPECT_FLOAT_EQ(ofSoundGetVoices().back().gain, 0.2f);
+}
+
+TEST_F(ElementTest, BallBouncesBetweenTrackEndAndRim) {
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
+    ofTestSetElapsedTimeMillis(0);
+    e.update();
+    EXPECT_NEAR(e.ballPos.x, 380, 1e-3);  // resting at the track end
+    ofTestSetElapsedTimeMillis(10);
+    e.update();
+    ofTestSetElapsedTimeMillis(180);  // just after the impact
+    e.update();
+    EXPECT_NEAR(e.ballPos.x, 350, 0.2);
+    EXPECT_NEAR(e.flashTimer.getProgress(), 0, 1e-6);
+    ofTestSetElapsedTimeMillis(680);
+    EXPECT_FLOAT_EQ(e.flashTimer.getProgress(), 1);
+}
+
+TEST_F(ElementTest, FirstUpdateNeverSounds) {
+    for (int age : {0, 100, 179, 180, 300, 600, 10000}) {
+        ofTestSetElapsedTimeMillis(20000);
+        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 20000 - age, 0);
+        std::uint64_t before = voicesStarted();
+        e.update();
+        EXPECT_EQ(voicesStarted(), before) << "age " << age;
+    }
+}
+
+TEST_F(ElementTest, SignChangesInConsecutiveFramesSoundOnce) {
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
+    // Clock values (ballDistance 80): 0 rests, 200 past the first impact, 600
+    // past the second, 1000 past the third.
+    struct Frame {
+        int t;
+        bool sounds;
+    } frames[] = {{0, false},   {10, false}, {200, true},  // first impact
+                  {600, false},                            // next frame: silent
+                  {610, false}, {1000, true}};             // a quiet frame re-arms
+    for (const Frame& f : frames) {
+        ofTestSetElapsedTimeMillis(f.t);
+        std::uint64_t before = voicesStarted();
+        e.update();
+        EXPECT_EQ(voicesStarted() - before, f.sounds ? 1u : 0u) << "at " << f.t;
+    }
+}
+
+TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
+    soundTimes(e, 0, 300);  // ball rising, cos negative
+    e.onRelease();
+    ofTestSetElapsedTimeMillis(301);
+    e.setBall(ofVec2f(310, 0));
+    std::vector<int> times = soundTimes(e, 302, 1000);
+    EXPECT_TRUE(times.empty());
+    EXPECT_EQ(e.started, 1000);
+    EXPECT_NEAR(e.ballPos.x, 380, 1e-3);
+    // Let go: the first impact comes 180 ms later.
+    e.onRelease();
+    EXPECT_EQ(soundTimes(e, 1001, 1300), (std::vector<int>{1180}));
+}
+
+TEST_F(ElementTest, StartedAheadOfTheClockStillBounces) {
+    // Written by an earlier run that had run longer than this one.
+    ofTestSetElapsedTimeMillis(500);
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 500 + 100000, 0);
+    std::vector<int> times = soundTimes(e, 500, 2500);
+    ASSERT_GE(times.size(), 4u);
+    for (size_t i = 1; i < times.size(); i++) {
+        EXPECT_NEAR(times[i] - times[i - 1], 359, 1) << "between impacts " << i - 1 << ", " << i;
+    }
+    EXPECT_GE(e.bounce, 0);
+    EXPECT_LE(e.bounce, 1);
+}
+
+TEST_F(ElementTest, UndoRestoresBallAndSliderAsBeforeTheDrag) {
+    SphereElement e(ofVec2f(0, 0), ofVec2f(410, 0), 10 * step, 123, 0);
+    e.onRelease();  // the constructor's placement is not a drag
+    ASSERT_FLOAT_EQ(e.ballDistance, 120);
+
+    ofTestSetElapsedTimeMillis(5000);
+    e.setBall(ofVec2f(0, 500));
+    e.update();                  // pins started to the clock
+    e.setBall(ofVec2f(0, 100));  // dragged inside the disc
+    EXPECT_FALSE(e.active);
+    e.onUndoDrag();
+    EXPECT_TRUE(e.active);
+    EXPECT_FALSE(e.showStepLabels);
+    EXPECT_FLOAT_EQ(e.angle, 0);
+    EXPECT_FLOAT_EQ(e.ballDistance, 120);
+    EXPECT_EQ(e.started, 123);
+    EXPECT_EQ(e.ballEnd, ofVec2f(420, 0));
+
+    Orbiloom::zoomLevel = 0;
+    e.setSlider(ofVec2f(285, 0));
+    e.setSlider(ofVec2f(0, 0));
+    EXPECT_FLOAT_EQ(e.sliderPercent, 0);
+    e.onUndoDrag();
+    EXPECT_FLOAT_EQ(e.sliderPercent, 10 * step);
+    EXPECT_NEAR(e.sliderPos.x, 20 + 265 * 10 * step, 1e-3);
+
+    // After a release the next drag saves fresh undo values.
+    e.setSlider(ofVec2f(285, 0));
+    e.onRelease();
+    e.setSlider(ofVec2f(0, 0));
+    e.onUndoDrag();
+    EXPECT_FLOAT_EQ(e.sliderPercent, 1);
+}
