@@ -28,13 +28,14 @@ public:
     void setVolume(float volume);  // linear gain 0..1, for the next play()
     void setSpeed(float speed);    // rate factor, 1 = the file's own rate
     void setMultiPlay(bool multi);
-    bool getIsPlaying() const;     // some voice of this player still sounds
+    bool getIsPlaying() const;  // some voice of this player still sounds
     float getVolume() const;
     float getSpeed() const;
     bool getMultiPlay() const;
 
 private:
-    std::shared_ptr<const ofSoundBuffer> buffer;
+    std::shared_ptr<const ofSoundBuffer> buffer;  // shared with every player of the file
+    std::string name;                             // file name as given to loadSound
     float volume = 1.0f, speed = 1.0f;
     bool multiPlay = false;
     unsigned long long playerId;

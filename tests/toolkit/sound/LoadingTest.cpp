@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+
+#include "SoundTestSupport.h"
+#include "ofFileUtils.h"
+#include "ofLog.h"
+#include "ofSoundMixer.h"
+#include "ofSoundPlayer.h"
+
+using namespace soundtest;
+
+namespace {
+
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Every kind of entry a sample folder may hold that is not a playable sound:
+// each stays unloaded with one log line, never blocks, and plays silently.
+TEST(SoundLoading, UnplayableEntriesStayUnloadedAndSilent) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    std::vector<float> good = tone(48000, 1, 4800, 440.0, 0.5);
+    std::string whole = wavBytes(48000, 1, good);
+
+    std::string corrupt = whole;
+    for (std::size_t i = 12; i < 44; ++i) corrupt[i] = char(0xA5 ^ i);
+    writeFile(dir.file("corrupt.wav"), corrupt);
+    writeFile(dir.file("header-cut.wav"), whole.substr(0, 30));
+    writeFile(dir.file("data-cut.wav"), whole.substr(0, 44 + 2000));
+    writeFile(dir.file("empty.wav"), "");
+    writeFile(dir.file("no-frames.wav"), wavBytes(48000, 1, {}));
+    writeFile(dir.file("text.wav"), "These are not the samples you are looking for.\n");
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    ASSERT_EQ(mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
+
+    const char* names[] = {"corrupt.wav", "header-cut.wav", "data-cut.wav",
+                           "empty.wav",   "no-frames.wav",  "text.wav",
+                           "folder.wav",  "fifo.wav",       "missing.wav"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::string path = dir.file(name);
+        // A blocking open of the FIFO would hang here: run the load with a deadline.
+        auto loaded = std::async(std::launch::async, [path] {
+            ofLogCapture(true);
+            auto p = std::make_unique<ofSoundPlayer>();
+            bool ok = p->loadSound(path);
+            std::vector<std::string> log = ofLogCaptured();
+            ofLogCapture(false);
+            return std::make_tuple(std::move(p), ok, log);
+        });
+        ASSERT_EQ(loaded.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        auto [player, ok, log] = loaded.get();
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(player->isLoaded());
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(name), std::string::npos) << log[0];
+
+        std::uint64_t started = ofSoundGetVoicesStarted();
+        player->play();
+        player->stop();
+        EXPECT_EQ(ofSoundGetVoicesStarted(), started);
+        EXPECT_EQ(peak(render(1024)), 0.0f);
+    }
+
+    // The same folder still serves the good file.
+    writeFile(dir.file("good.wav"), whole);
+    ofSoundPlayer p;
+    EXPECT_TRUE(p.loadSound(dir.file("good.wav")));
+}
+
+// Players of one file share one decoded copy: 200 more players of a file of one
+// second (375 KiB decoded) cost far less than one more copy.
+TEST(SoundLoading, PlayersOfOneFileShareTheDecodedCopy) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    writeFile(dir.file("long.wav"), wavBytes(48000, 2, tone(48000, 2, 48000, 440.0, 0.5)));
+    ofSoundPlayer first;
+    ASSERT_TRUE(first.loadSound(dir.file("long.wav")));
+
+    std::vector<std::unique_ptr<ofSoundPlayer>> players;
+    players.reserve(200);
+    std::size_t before = heapInUse();
+    for (int i = 0; i < 200; ++i) {
+        players.push_back(std::make_unique<ofSoundPlayer>());
+        // Reach the file by another spelling of its path: still the same file.
+        std::string path = (i % 2) ? dir.file("long.wav") : dir.path + "/./long.wav";
+        ASSERT_TRUE(players.back()->loadSound(path));
+    }
+    std::size_t after = heapInUse();
+    EXPECT_LT(after - before, 100u * 1024u);
+}
+
+// A file rewritten on disk is decoded afresh, not served from the cache.
+TEST(SoundLoading, ChangedFileIsDecodedAgain) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    std::string path = dir.file("s.wav");
+    writeFile(path, wavBytes(48000, 1, tone(48000, 1, 4800, 480.0, 0.5)));
+    ofSoundPlayer a, b;
+    ASSERT_TRUE(a.loadSound(path));
+    writeFile(path, wavBytes(48000, 1, tone(48000, 1, 2400, 480.0, 0.5)));
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    ASSERT_TRUE(b.loadSound(path));
+    b.play();
+    EXPECT_NEAR(soundingSpan(render(9600)), 2400, 3);
+}
+
+// Names are resolved against the data folder.
+TEST(SoundLoading, RelativeNamesUseTheDataFolder) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sfx"));
+    writeFile(dir.file("sfx/0.wav"), wavBytes(48000, 1, tone(48000, 1, 480, 480.0, 0.5)));
+    std::string oldRoot = ofGetDataPathRoot();
+    ofSetDataPathRoot(dir.path);
+    ofSoundPlayer p;
+    EXPECT_TRUE(p.loadSound("sfx/0.wav"));
+    p.play();
+    EXPECT_EQ(ofSoundGetVoices().at(0).path, "sfx/0.wav");
+    ofSetDataPathRoot(oldRoot);
+    ofSoundResetForTesting();
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "ofSoundBuffer.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+#include "ofLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Longest sound we decode (an hour at 192 kHz); a damaged header may claim more.
+constexpr sf_count_t maxFrames = sf_count_t(192000) * 60 * 60;
+
+struct Cache {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::weak_ptr<const ofSoundBuffer>> entries;
+};
+Cache& cache() {
+    // Leaked so that players destroyed during static destruction still find it.
+    static Cache* c = new Cache;
+    return *c;
+}
+
+void warn(const std::string& path, const std::string& why) {
+    ofLogWarning() << "sound: cannot load \"" << path << "\": " << why;
+}
+
+// Opens without blocking (a FIFO swapped in after the type check would otherwise
+// hang on open) and confirms on the open descriptor that it is a regular file.
+int openRegular(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// A WAV file cut short still opens (the decoder quietly plays what is there), so
+// its data chunk is checked against the bytes the file really holds. False only
+// for a RIFF/WAVE file whose data chunk claims more than the file has.
+bool riffDataComplete(int fd) {
+    struct stat st;
+    unsigned char head[12];
+    if (::fstat(fd, &st) != 0 || ::pread(fd, head, 12, 0) != 12) return true;
+    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return true;
+    std::uint64_t offset = 12, size = std::uint64_t(st.st_size);
+    for (int chunk = 0; chunk < 256 && offset + 8 <= size; ++chunk) {
+        unsigned char h[8];
+        if (::pread(fd, h, 8, off_t(offset)) != 8) return true;
+        std::uint64_t length = le32(h + 4);
+        if (std::memcmp(h, "data", 4) == 0) return offset + 8 + length <= size;
+        offset += 8 + length + (length & 1);
+    }
+    return true;
+}
+
+// A damaged float file may hold NaN or infinity, which would poison the whole
+// mix for as long as the voice sounds.
+void scrubNonFinite(float* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(s[i])) s[i] = 0.0f;
+    }
+}
+
+// Reads every frame into the padded layout. Mono and stereo are kept as they
+// are; with more channels, even channels are folded left and odd ones right.
+bool readFrames(SNDFILE* sf, const SF_INFO& info, ofSoundBuffer& out) {
+    std::size_t frames = std::size_t(info.frames);
+    int inChannels = info.channels;
+    out.channels = inChannels == 1 ? 1 : 2;
+    std::size_t padded = frames + ofSoundBuffer::leadFrames + ofSoundBuffer::tailFrames;
+    out.samples.assign(padded * out.channels, 0.0f);
+    float* dst = out.samples.data() + ofSoundBuffer::leadFrames * out.channels;
+    if (inChannels <= 2) {
+        if (sf_readf_float(sf, dst, info.frames) != info.frames) return false;
+        scrubNonFinite(dst, frames * inChannels);
+        return true;
+    }
+
+    std::vector<float> raw(frames * inChannels);
+    if (sf_readf_float(sf, raw.data(), info.frames) != info.frames) return false;
+    float scale = 1.0f / float((inChannels + 1) / 2);
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < inChannels; ++c)
+            dst[f * 2 + (c & 1)] += raw[f * inChannels + c] * scale;
+    }
+    scrubNonFinite(dst, frames * 2);
+    return true;
+}
+
+std::shared_ptr<ofSoundBuffer> decode(const std::string& path) {
+    int fd = openRegular(path);
+    if (fd < 0) {
+        warn(path, "not a readable regular file");
+        return nullptr;
+    }
+    if (!riffDataComplete(fd)) {
+        ::close(fd);
+        warn(path, "truncated (its sound data ends early)");
+        return nullptr;
+    }
+    SF_INFO info{};
+    SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!sf) {
+        warn(path, std::string("not a sound file (") + sf_strerror(nullptr) + ")");
+        return nullptr;
+    }
+    std::shared_ptr<ofSoundBuffer> buf;
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
+        warn(path, "holds no sound");
+    } else if (info.frames > maxFrames) {
+        warn(path, "too long to hold in memory");
+    } else {
+        buf = std::make_shared<ofSoundBuffer>();
+        if (!readFrames(sf, info, *buf) || sf_error(sf) != SF_ERR_NO_ERROR) {
+            warn(path, "truncated or damaged");
+            buf.reset();
+        } else {
+            buf->sampleRate = info.samplerate;
+            buf->frames = std::size_t(info.frames);
+        }
+    }
+    sf_close(sf);
+    return buf;
+}
+
+}  // namespace
+
+std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        warn(path, fs::exists(path, ec) ? "not a regular file" : "no such file");
+        return nullptr;
+    }
+    std::string key = fs::canonical(path, ec).string();
+    if (ec) key = path;
+    std::uintmax_t size = fs::file_size(key, ec);
+    std::int64_t time = fs::last_write_time(key, ec).time_since_epoch().count();
+
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (auto it = c.entries.begin(); it != c.entries.end();) {
+        it = it->second.expired() ? c.entries.erase(it) : std::next(it);
+    }
+    auto found = c.entries.find(key);
+    if (found != c.entries.end()) {
+        auto shared = found->second.lock();
+        if (shared && shared->fileSize == size && shared->fileTime == time) return shared;
+    }
+    std::shared_ptr<ofSoundBuffer> buf = decode(key);
+    if (!buf) return nullptr;
+    buf->path = key;
+    buf->fileSize = size;
+    buf->fileTime = time;
+    c.entries[key] = buf;
+    return buf;
+}
