@@ -180,3 +180,14 @@ TEST_F(FontTest, FailedReloadLeavesTheFontUnloaded) {
     ASSERT_TRUE(font.loadFont(kDejaVu, 20));
     EXPECT_GT(font.stringWidth("a"), 0);
 }
+
+// The program loads the shipped font by its data-folder name at size 64 and
+// centres digit labels with it, so those must measure.
+TEST(ShippedFont, LoadsAtTheProgramSize) {
+    const std::string path = std::string(REPO_DATA_DIR) + "/verdana.ttf";
+    if (!std::ifstream(path)) GTEST_SKIP() << "no font in the data folder yet";
+    ofTrueTypeFont font;
+    ASSERT_TRUE(font.loadFont(path, 64, true, false, false, 0.3f, 0));
+    EXPECT_GT(font.stringWidth("7"), 0);
+    EXPECT_NEAR(font.stringHeight("7"), 0.73f * 64, 8);
+}
