@@ -1,7 +1,8 @@
 #pragma once
 // A TrueType font rendered with FreeType into a glyph atlas at load time and
 // drawn as textured quads in the current colour and transform. Sizes are the
-// font's pixels. An unloaded font measures 0 and refuses to draw.
+// font's pixels. An unloaded font measures 0 and refuses to draw. Text bytes
+// are Latin-1; bytes outside the loaded character set are skipped.
 #include <string>
 
 class ofTexture;
@@ -14,6 +15,9 @@ public:
     ofTrueTypeFont& operator=(const ofTrueTypeFont&) = delete;
 
     // fileName relative to the data folder; dpi 0 means the default (72).
+    // fullCharacterSet false: bytes 32..126, true: also 160..255 the font has.
+    // makeContours and simplifyAmt are accepted and ignored. On failure (one
+    // log line) the font is left unloaded, even if it was loaded before.
     bool loadFont(const std::string& fileName, int size, bool antialiased = true,
                   bool fullCharacterSet = false, bool makeContours = false,
                   float simplifyAmt = 0.3f, int dpi = 0);
