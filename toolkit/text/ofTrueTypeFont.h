@@ -15,7 +15,7 @@ public:
     ofTrueTypeFont& operator=(const ofTrueTypeFont&) = delete;
 
     // fileName relative to the data folder; dpi 0 means the default (72).
-    // fullCharacterSet false: bytes 32..126, true: also 160..255 the font has.
+    // fullCharacterSet false: bytes 32..126, true: also 128..255 (as Latin-1).
     // makeContours and simplifyAmt are accepted and ignored. On failure (one
     // log line) the font is left unloaded, even if it was loaded before.
     bool loadFont(const std::string& fileName, int size, bool antialiased = true,
