@@ -122,33 +122,40 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, MouseButtons& buttons, bo
     }
 }
 
-// Paces frames to the target rate against an absolute schedule, so the
+// Paces frames to the target rate against an absolute schedule, so that the
 // whole-millisecond sleeps even out, and keeps a smoothed measured rate.
 class FramePacer {
 public:
     FramePacer()
-        : freq(SDL_GetPerformanceFrequency()), next(SDL_GetPerformanceCounter()), last(next) {}
+        : freq(SDL_GetPerformanceFrequency()),
+          next(SDL_GetPerformanceCounter()),
+          last(next),
+          meanSeconds(1.0 / ofGetTargetFrameRate()) {}
     void endFrame() {
         Uint64 period = Uint64(double(freq) / double(ofGetTargetFrameRate()));
         next += period;
         Uint64 now = SDL_GetPerformanceCounter();
-        // After a stall, start a fresh schedule instead of racing to catch up.
-        if (now > next + period) next = now;
+        // A late frame starts a fresh schedule: racing to catch up would run a
+        // burst of frames with no pause and make the rate stutter.
+        if (now > next + period / 2) next = now;
         if (next > now) SDL_Delay(Uint32(((next - now) * 1000 + freq / 2) / freq));
         measure();
     }
 
 private:
+    // Frame durations are averaged, not rates: one short frame then barely
+    // moves the measurement.
     void measure() {
         Uint64 now = SDL_GetPerformanceCounter();
         if (now <= last) return;
-        float instant = float(double(freq) / double(now - last));
+        double seconds = double(now - last) / double(freq);
         last = now;
-        smoothed = smoothed <= 0 ? instant : smoothed * 0.9f + instant * 0.1f;
-        ofAppStateSetMeasuredFrameRate(smoothed);
+        meanSeconds = meanSeconds * 0.9 + seconds * 0.1;
+        ofAppStateSetMeasuredFrameRate(float(1.0 / meanSeconds));
     }
     Uint64 freq, next, last;
-    float smoothed = 0;
+    // Starting from the target keeps the first frames' rate-scaled steps sane.
+    double meanSeconds;
 };
 
 bool pollEvents(ofBaseApp* app, MouseButtons& buttons) {
@@ -208,6 +215,7 @@ int ofRunApp(ofBaseApp* app) {
     app->setup();
     MouseButtons buttons;
     FramePacer pacer;
+    ofAppStateSetMeasuredFrameRate(ofGetTargetFrameRate());
     while (!exitRequested && !stopSignal) {
         if (mainWindow.window != nullptr && pollEvents(app, buttons)) break;
         app->update();

@@ -131,16 +131,23 @@ TEST_F(AppLoop, SigtermEndsTheLoopAndTheAppIsDestroyed) {
 TEST_F(AppLoop, FramesArePacedToTheTargetRate) {
     struct StopAfter : CountingApp {
         using CountingApp::CountingApp;
+        float* firstRate = nullptr;
         void update() override {
             CountingApp::update();
+            if (counters.updates == 1) *firstRate = ofGetFrameRate();
             if (counters.updates == 30) ofExit();
         }
     };
     ofSetFrameRate(120);
     Counters c;
-    ofRunApp(new StopAfter(c));
+    float firstRate = -1;
+    StopAfter* app = new StopAfter(c);
+    app->firstRate = &firstRate;
+    ofRunApp(app);
     ofSetFrameRate(60);
     EXPECT_EQ(c.updates, 30);
+    // Frame-rate-scaled steps in the first update must not divide by zero.
+    EXPECT_FLOAT_EQ(firstRate, 120.f);
     // An unpaced offscreen loop measures thousands of frames a second; a slow
     // machine may measure less than the target but never much more.
     EXPECT_GT(ofGetFrameRate(), 0.f);
