@@ -14,6 +14,17 @@ bool isSaneCoordinate(double v) {
     return std::isfinite(v) && std::fabs(v) <= maxWorldCoordinate;
 }
 
+// The element recomputes its track end from the saved one, which the file
+// holds to six digits; recomputed, it can differ in that last digit. A saved
+// end that lies on the track up to that precision is kept as written, so a
+// scene read and written again gives the same file.
+void keepSavedBallEnd(SphereElement* e, ofVec2f saved) {
+    float precision = 1e-4f * (std::fabs(saved.x) + std::fabs(saved.y) + std::fabs(e->center.x) +
+                               std::fabs(e->center.y)) +
+                      1e-3f;
+    if ((e->ballEnd - saved).length() <= precision) e->ballEnd = saved;
+}
+
 }  // namespace
 
 Sphere::Sphere(ofVec2f center, int sampleId) : center(center), sampleId(sampleId) {
@@ -208,8 +219,8 @@ void Sphere::load(ofxXmlSettings* xml) {
             ofLogWarning() << "scene file: slider value " << slider << " held to 0..1";
             slider = ofClamp(static_cast<float>(slider), 0, 1);
         }
-        addElement(ofVec2f(static_cast<float>(x), static_cast<float>(y)),
-                   static_cast<float>(slider), started);
+        ofVec2f point(static_cast<float>(x), static_cast<float>(y));
+        keepSavedBallEnd(addElement(point, static_cast<float>(slider), started), point);
     }
     updateBounds();
 }

@@ -1,0 +1,345 @@
+// The scene file "orbiloom.dat": its printed form, reading it back, the rules
+// for odd or broken files, and that a failed save keeps the old file.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <memory>
+
+#include "../sphere/SphereTestSupport.h"
+
+using sphere_test::DataFolderTest;
+
+namespace {
+
+const std::string fixtures = std::string(TEST_DATA_DIR) + "/scenefile/";
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(fixtures + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool logged(const std::string& part) {
+    for (const std::string& line : ofLogCaptured()) {
+        if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The element's ball point as the constructor saw it: direction and snapped
+// distance from the sphere's centre.
+void expectBallToward(const SphereElement* e, ofVec2f center, ofVec2f point, float distance) {
+    EXPECT_NEAR(e->angle, atan2f(point.y - center.y, point.x - center.x), 1e-5);
+    EXPECT_FLOAT_EQ(e->ballDistance, distance);
+}
+
+}  // namespace
+
+class SceneFileTest : public DataFolderTest {
+protected:
+    void TearDown() override {
+        ofLogCapture(false);
+        DataFolderTest::TearDown();
+    }
+
+    // A scene controller after setup, which reads the file if there is one.
+    std::unique_ptr<Orbiloom> startScene() {
+        auto scene = std::make_unique<Orbiloom>();
+        scene->setup();
+        return scene;
+    }
+
+    // The start view of a 1280 x 720 window, still easing from scale 1.
+    static void expectStartView() {
+        const TangibleView& v = Orbiloom::tView;
+        EXPECT_EQ(v.center, ofVec2f(448, 252));
+        EXPECT_NEAR(v.left.x, 448.3f, 1e-4);
+        EXPECT_EQ(v.translation, ofVec2f(0, 0));
+        EXPECT_FLOAT_EQ(v.scale, 1);
+        EXPECT_NEAR(v.targetScale, 0.3f, 1e-4);
+    }
+};
+
+TEST_F(SceneFileTest, WritesTheExampleByteForByte) {
+    auto scene = startScene();
+    Orbiloom::tView.center.set(448, 252);
+    Orbiloom::tView.left.set(448.3f, 252);
+    Sphere* s = new Sphere(ofVec2f(-120.5f, 310), 2);
+    scene->spheres.push_back(s);
+    SphereElement* e = s->addElement(ofVec2f(-18.7f, 452.25f), 10.0f / 36, 53211);
+    e->ballEnd.set(-18.7f, 452.25f);
+    scene->save();
+    EXPECT_EQ(readFile("orbiloom.dat"), readFixture("example.dat"));
+
+    // Without spheres the file is the view alone.
+    scene->spheres.clear();
+    delete s;
+    scene->save();
+    std::string example = readFixture("example.dat");
+    EXPECT_EQ(readFile("orbiloom.dat"), example.substr(0, example.find("<sphere>")));
+}
+
+TEST_F(SceneFileTest, ReadsTheExampleAndShowsItsViewAtOnce) {
+    writeFile("orbiloom.dat", readFixture("example.dat"));
+    auto scene = startScene();
+    const TangibleView& v = Orbiloom::tView;
+    EXPECT_EQ(v.translation, ofVec2f(448, 252));
+    EXPECT_NEAR(v.scale, 0.3f, 1e-4);
+    EXPECT_FLOAT_EQ(v.scale, v.targetScale);
+    EXPECT_FLOAT_EQ(v.easing, 0.07f);
+
+    ASSERT_EQ(scene->spheres.size(), 1u);
+    Sphere* s = scene->spheres[0];
+    EXPECT_EQ(s->sampleId, 2);
+    EXPECT_EQ(s->center, ofVec2f(-120.5f, 310));
+    ASSERT_EQ(s->elements.size(), 1u);
+    SphereElement* e = s->elements[0];
+    EXPECT_EQ(e->started, 53211);
+    EXPECT_FLOAT_EQ(e->sliderPercent, 10.0f / 36);
+    EXPECT_FALSE(e->ballDragged);
+    // The saved point lies inside the disc: shortest track in its direction.
+    expectBallToward(e, s->center, ofVec2f(-18.7f, 452.25f), 80);
+    EXPECT_NEAR((e->ballEnd - s->center).length(), 380, 1e-3);
+    EXPECT_EQ(s->boundsMax, s->center + ofVec2f(480, 480));
+    EXPECT_EQ(Orbiloom::zoomLevel, 1);
+}
+
+TEST_F(SceneFileTest, LoadThenSaveGivesTheSameFile) {
+    // A scene as the program builds it, in varied directions and steps.
+    {
+        auto scene = startScene();
+        Orbiloom::tView.center.set(-1234.5f, 321);
+        Orbiloom::tView.left.set(-1233.75f, 321);
+        Sphere* a = new Sphere(ofVec2f(1000, -2000), 1);
+        scene->spheres.push_back(a);
+        a->addElement(ofVec2f(1420, -2000), 0.5f, 1200);
+        a->addElement(ofVec2f(1268.7f, -1731.3f), 1, -5);
+        a->addElement(ofVec2f(-333.3f, 777.7f), 35.0f / 36, 2000000000);
+        Sphere* b = new Sphere(ofVec2f(-0.25f, 7.125f), 0);
+        scene->spheres.push_back(b);
+        for (int i = 0; i <= 36; i++) {
+            float angle = i * 0.17f;
+            b->addElement(b->center + ofVec2f(cosf(angle), sinf(angle)) * (310 + 37.0f * i),
+                          i / 36.0f, i * 1000);
+        }
+        scene->spheres.push_back(new Sphere(ofVec2f(5, 5), 7));
+        scene->save();
+    }
+    std::string first = readFile("orbiloom.dat");
+    {
+        auto scene = startScene();
+        ASSERT_EQ(scene->spheres.size(), 3u);
+        scene->save();
+    }
+    EXPECT_EQ(readFile("orbiloom.dat"), first);
+
+    // And a stored file of that kind.
+    writeFile("orbiloom.dat", readFixture("scene.dat"));
+    startScene()->save();
+    EXPECT_EQ(readFile("orbiloom.dat"), readFixture("scene.dat"));
+}
+
+TEST_F(SceneFileTest, NumbersPrintWithSixDigitsAndReadBack) {
+    struct Case {
+        float value;
+        const char* text;
+        float readBack;
+    } cases[] = {
+        {448, "448", 448},
+        {448.3f, "448.3", 448.3f},
+        {-1234.5678f, "-1234.57", -1234.57f},
+        {12345.67f, "12345.7", 12345.7f},
+        {1234567, "1.23457e+06", 1234570},
+        {0.00001f, "1e-05", 0.00001f},
+        {10.0f / 36, "0.277778", 0.277778f},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(path("orbiloom.dat"));
+        {
+            auto scene = startScene();
+            scene->spheres.push_back(new Sphere(ofVec2f(k.value, 0), 0));
+            scene->save();
+        }
+        std::string line = std::string("    <centerX>") + k.text + "</centerX>\n";
+        EXPECT_NE(readFile("orbiloom.dat").find(line), std::string::npos) << line;
+        auto scene = startScene();
+        ASSERT_EQ(scene->spheres.size(), 1u);
+        EXPECT_FLOAT_EQ(scene->spheres[0]->center.x, k.readBack) << k.text;
+    }
+}
+
+TEST_F(SceneFileTest, ValuesReadByStreamExtractionWithDefaults) {
+    writeFile("orbiloom.dat",
+              "<tView><centerx>500</centerx><centery>300</centery><leftx>500.5</leftx>"
+              "<lefty>300</lefty></tView>\n"
+              "<sphere><sampleId>2.7</sampleId><centerX>abc</centerX>"
+              "<centerY>  12.5xyz</centerY></sphere>\n"
+              "<sphere><centerY/><element/>"
+              "<element><started>-40</started><sliderPercent>0.75</sliderPercent></element>"
+              "</sphere>\n");
+    auto scene = startScene();
+    ASSERT_EQ(scene->spheres.size(), 2u);
+    Sphere* a = scene->spheres[0];
+    EXPECT_EQ(a->sampleId, 2);
+    EXPECT_EQ(a->center, ofVec2f(0, 12.5f));
+    EXPECT_TRUE(a->elements.empty());
+
+    Sphere* b = scene->spheres[1];
+    EXPECT_EQ(b->sampleId, 0);
+    EXPECT_EQ(b->center, ofVec2f(0, 0));
+    ASSERT_EQ(b->elements.size(), 2u);
+    EXPECT_EQ(b->elements[0]->started, 0);
+    EXPECT_FLOAT_EQ(b->elements[0]->sliderPercent, 0);
+    EXPECT_FLOAT_EQ(b->elements[0]->angle, 0);
+    EXPECT_FLOAT_EQ(b->elements[0]->ballDistance, 80);
+    EXPECT_EQ(b->elements[1]->started, -40);
+    EXPECT_FLOAT_EQ(b->elements[1]->sliderPercent, 0.75f);
+}
+
+TEST_F(SceneFileTest, IgnoresCommentsAttributesAndStrangersAndReadsEverySphere) {
+    writeFile("orbiloom.dat", readFixture("mixed.dat"));
+    auto scene = startScene();
+    // Only the first view counts: zoom 0.5 with the origin at (500, 300).
+    EXPECT_EQ(Orbiloom::tView.translation, ofVec2f(500, 300));
+    EXPECT_FLOAT_EQ(Orbiloom::tView.scale, 0.5f);
+
+    ASSERT_EQ(scene->spheres.size(), 2u);
+    Sphere* a = scene->spheres[0];
+    EXPECT_EQ(a->sampleId, 3);
+    EXPECT_EQ(a->center, ofVec2f(100, 200));
+    ASSERT_EQ(a->elements.size(), 2u);
+    EXPECT_EQ(a->elements[0]->started, 10);
+    expectBallToward(a->elements[0], a->center, ofVec2f(500, 200), 120);
+    EXPECT_EQ(a->elements[1]->started, 20);
+    expectBallToward(a->elements[1], a->center, ofVec2f(100, -300), 200);
+    EXPECT_FLOAT_EQ(a->elements[1]->sliderPercent, 1);
+    EXPECT_EQ(scene->spheres[1]->sampleId, 4);
+    EXPECT_EQ(scene->spheres[1]->center, ofVec2f(-700, 0));
+}
+
+TEST_F(SceneFileTest, UnreadableFilesStartTheEmptySceneAndAreKeptAside) {
+    std::string example = readFixture("example.dat");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool keptAside;
+    } cases[] = {
+        {"empty", "", false},
+        {"white space", " \n\t \r\n ", false},
+        {"truncated", example.substr(0, 300), true},
+        {"unclosed", "<tView><centerx>1</centerx>", true},
+        {"mismatched", "<tView></sphere>", true},
+        {"not XML", "orbiloom scene, version 2\n", true},
+        {"binary", "\x01<\xff>", true},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(path("orbiloom.dat.unreadable"));
+        writeFile("orbiloom.dat", k.text);
+        auto scene = startScene();
+        EXPECT_TRUE(scene->spheres.empty()) << k.name;
+        expectStartView();
+        EXPECT_EQ(std::filesystem::exists(path("orbiloom.dat.unreadable")), k.keptAside) << k.name;
+        if (k.keptAside) {
+            EXPECT_EQ(readFile("orbiloom.dat.unreadable"), k.text) << k.name;
+        }
+        // The next save writes the (empty) scene over it.
+        scene->save();
+        EXPECT_EQ(readFile("orbiloom.dat").rfind("<tView>", 0), 0u) << k.name;
+    }
+    // A second broken file does not replace the first copy.
+    writeFile("orbiloom.dat", "<broken");
+    startScene();
+    EXPECT_EQ(readFile("orbiloom.dat.unreadable"), "\x01<\xff>");
+    EXPECT_EQ(readFile("orbiloom.dat.unreadable.1"), "<broken");
+}
+
+TEST_F(SceneFileTest, UnusableViewsKeepTheStartView) {
+    const char* views[] = {
+        "",  // no tView: the values are looked for at the top level
+        "<tView><centerx>600</centerx><centery>300</centery><leftx>600</leftx>"
+        "<lefty>300</lefty></tView>",  // coinciding anchors
+        "<tView><centerx>1e39</centerx><centery>0</centery><leftx>1</leftx>"
+        "<lefty>0</lefty></tView>",  // beyond float: reads as the largest float
+        "<tView><centerx>0</centerx><centery>0</centery><leftx>3e38</leftx>"
+        "<lefty>0</lefty></tView>",  // the bounds would overflow
+        "<tView><centerx>0</centerx><centery>0</centery><leftx>1e-9</leftx>"
+        "<lefty>0</lefty></tView>",  // no usable zoom
+    };
+    for (const char* view : views) {
+        writeFile("orbiloom.dat", std::string(view) +
+                                      "\n<sphere><sampleId>0</sampleId><centerX>5</centerX>"
+                                      "<centerY>6</centerY></sphere>\n");
+        auto scene = startScene();
+        SCOPED_TRACE(view);
+        expectStartView();
+        EXPECT_EQ(scene->spheres.size(), 1u);
+    }
+}
+
+TEST_F(SceneFileTest, OutOfRangeSpheresAndElementsAreSkippedWithALogLine) {
+    writeFile("orbiloom.dat",
+              "<tView><centerx>448</centerx><centery>252</centery><leftx>448.3</leftx>"
+              "<lefty>252</lefty></tView>\n"
+              "<sphere><centerX>1e30</centerX></sphere>\n"
+              "<sphere><centerY>1e39</centerY></sphere>\n"
+              "<sphere><centerX>-2e7</centerX></sphere>\n"
+              "<sphere><centerX>10</centerX>"
+              "<element><ballEndX>1e30</ballEndX></element>"
+              "<element><ballEndY>-1e8</ballEndY></element>"
+              "<element><ballEndX>400</ballEndX><sliderPercent>5</sliderPercent></element>"
+              "<element><ballEndX>400</ballEndX><sliderPercent>-1</sliderPercent></element>"
+              "<element><ballEndX>400</ballEndX><sliderPercent>1e39</sliderPercent></element>"
+              "</sphere>\n");
+    ofLogCapture(true);
+    auto scene = startScene();
+    ASSERT_EQ(scene->spheres.size(), 1u);
+    Sphere* s = scene->spheres[0];
+    EXPECT_EQ(s->center, ofVec2f(10, 0));
+    ASSERT_EQ(s->elements.size(), 3u);
+    EXPECT_FLOAT_EQ(s->elements[0]->sliderPercent, 1);
+    EXPECT_FLOAT_EQ(s->elements[1]->sliderPercent, 0);
+    EXPECT_FLOAT_EQ(s->elements[2]->sliderPercent, 1);
+    for (const char* line : {"skipped sphere 0", "skipped sphere 1", "skipped sphere 2",
+                             "skipped element 0", "skipped element 1", "slider value 5"}) {
+        EXPECT_TRUE(logged(line)) << line;
+    }
+}
+
+TEST_F(SceneFileTest, SavingWaitsForTheSceneToBeRead) {
+    writeFile("orbiloom.dat", "precious");
+    ofLogCapture(true);
+    Orbiloom scene;
+    scene.save();
+    EXPECT_EQ(readFile("orbiloom.dat"), "precious");
+    EXPECT_TRUE(logged("not saved"));
+}
+
+TEST_F(SceneFileTest, FailedSaveKeepsTheOldFileWhole) {
+    writeFile("orbiloom.dat", readFixture("example.dat"));
+    auto scene = startScene();
+    scene->spheres.push_back(new Sphere(ofVec2f(1, 2), 3));
+
+    // A file size limit makes the write fail even for a privileged user.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ofLogCapture(true);
+    scene->save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(readFile("orbiloom.dat"), readFixture("example.dat"));
+    EXPECT_TRUE(logged("the previous file is kept"));
+    ASSERT_EQ(scene->spheres.size(), 2u);  // the scene in memory is untouched
+    std::vector<std::string> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+        leftovers.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(leftovers.size(), 2u) << "only orbiloom.dat and sfx";
+
+    scene->save();
+    EXPECT_NE(readFile("orbiloom.dat"), readFixture("example.dat"));
+}
