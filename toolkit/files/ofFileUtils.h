@@ -5,6 +5,7 @@
 #include <vector>
 
 // Absolute path of name inside the data folder; absolute names pass through.
+// The result is absolute either way (makeAbsolute is kept for old callers).
 std::string ofToDataPath(const std::string& name, bool makeAbsolute = true);
 void ofSetDataPathRoot(const std::string& folder);  // tests, tools
 std::string ofGetDataPathRoot();

@@ -3,7 +3,8 @@
 // text of their own element. A current level moves with pushTag/popTag. The
 // printed form is indented four spaces a level, no declaration, one newline
 // after each top-level element. Reals print like %g (six significant digits),
-// text is read back by stream extraction (leading number, else 0).
+// text is read back by stream extraction (leading number, else 0); reals are
+// extracted in single precision, so out-of-range text saturates, never inf.
 #include <memory>
 #include <string>
 
