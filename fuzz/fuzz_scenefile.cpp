@@ -1,0 +1,91 @@
+// Feeds arbitrary bytes as "orbiloom.dat" to the scene reader, then lets the
+// scene run a few frames and write itself again. Any crash, hang or sanitizer
+// report is a finding.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Orbiloom.h"
+#include "Sphere.h"
+#include "ofMain.h"
+
+namespace {
+
+std::filesystem::path dataDir;
+
+// The class-wide state that Orbiloom::setup leaves before it reads the file.
+void setUpScene() {
+    Orbiloom::sphereRadius = 300;
+    Orbiloom::ballRadius = 50;
+    Orbiloom::maxCenterSphereDistance = 768;
+    Orbiloom::sliderStartBorder = 20;
+    Orbiloom::sliderEndBorder = 15;
+    Orbiloom::sliderSize = 15;
+    Orbiloom::grabDistanceMultiply = 2.5f;
+    Orbiloom::ballStep = 40;
+    Orbiloom::sliderRes = 36;
+    Orbiloom::bounceSpeed = 0.7f;
+    Orbiloom::screenBorder = 30;
+    Orbiloom::zoomLevel = 1;
+
+    TangibleView& v = Orbiloom::tView;
+    v.center.set(448, 252);
+    v.left.set(448.3f, 252);
+    v.translation.set(0, 0);
+    v.targetTranslation = v.center;
+    v.scale = 1;
+    v.targetScale = 0.3f;
+    v.minScale = 0.1f;
+    v.maxScale = 2.0f;
+    v.easing = 0.07f;
+    v.bounds.set(-15000, -15000, 30000, 30000);
+    v.useBounds = true;
+}
+
+bool setUpOnce() {
+    // tmpfs when there is one: the reader's saves flush to disk.
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/orbiloom-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
+    dataDir = pattern;
+    ofSetDataPathRoot(dataDir.string());
+    ofAppStateSetWindowSize(1280, 720);
+    ofAppStateSetMeasuredFrameRate(60);
+    ofTestSetElapsedTimeMillis(1000);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    });
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool ready = setUpOnce();
+    (void)ready;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir, ec)) {
+        std::filesystem::remove_all(entry.path(), ec);
+    }
+    {
+        std::ofstream out(dataDir / "orbiloom.dat", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    setUpScene();
+    Orbiloom scene;
+    scene.load();
+    for (int frame = 0; frame < 3; frame++) {
+        ofTestAdvanceMillis(400);
+        for (Sphere* s : scene.spheres) {
+            s->setVolume(0.5f);
+            s->update();
+        }
+    }
+    scene.save();
+    return 0;
+}
