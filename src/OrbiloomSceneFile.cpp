@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Orbiloom.h"
@@ -26,13 +24,6 @@ bool isFiniteVec(ofVec2f v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool hasContent(const std::string& text) {
     for (unsigned char c : text) {
         if (!std::isspace(c)) return true;
@@ -49,7 +40,7 @@ bool keepUnreadableFile() {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return true;
     std::string text;
-    if (!readWholeFile(path, text)) {
+    if (!ofReadFile(path, text)) {
         ofLogError() << "scene file: " << path
                      << " exists but cannot be read; the scene will not be saved over it";
         return false;
@@ -59,10 +50,7 @@ bool keepUnreadableFile() {
     for (int n = 1; n < 100 && std::filesystem::exists(copy, ec); n++) {
         copy = path + ".unreadable." + std::to_string(n);
     }
-    std::ofstream out(copy, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
+    if (!ofWriteFileAtomically(copy, text)) {
         ofLogError() << "scene file: " << path << " is not well-formed and could not be copied to "
                      << copy << "; the scene will not be saved over it";
         return false;
