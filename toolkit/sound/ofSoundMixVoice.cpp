@@ -2,12 +2,75 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float fracScale = 1.0f / 4294967296.0f;
 
-// Four-point cubic (Catmull-Rom) between x1 and x2: smoother than a straight line
-// at little extra cost; the buffer's padding covers x0 and x3 at the edges.
+// Voices are resampled with a four-point cubic (Catmull-Rom) between x1 and x2:
+// smoother than a straight line at little extra cost; the buffer's padding
+// covers x0 and x3 at the edges.
+
+#if defined(__SSE2__)
+
+// The same cubic written as four weights for x0..x3, so that one weight vector
+// serves both channels and a frame's neighbours load as whole vectors. Weights
+// are ((a t + b) t + c) t + d per neighbour, with the gain folded in.
+struct Weights {
+    __m128 a = _mm_setr_ps(-0.5f, 1.5f, -1.5f, 0.5f);
+    __m128 b = _mm_setr_ps(1.0f, -2.5f, 2.0f, -0.5f);
+    __m128 c = _mm_setr_ps(-0.5f, 0.0f, 0.5f, 0.0f);
+    __m128 d = _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
+    __m128 at(float t, float gain) const {
+        __m128 tt = _mm_set1_ps(t);
+        __m128 w = _mm_add_ps(_mm_mul_ps(a, tt), b);
+        w = _mm_add_ps(_mm_mul_ps(w, tt), c);
+        w = _mm_add_ps(_mm_mul_ps(w, tt), d);
+        return _mm_mul_ps(w, _mm_set1_ps(gain));
+    }
+};
+
+// Adds a (left, right) pair held in the low half of v to out[0], out[1].
+inline void addPair(float* out, __m128 v) {
+    __m128 o = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(out));
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_add_ps(o, v));
+}
+
+template <int Channels>
+void mixFrames(ofSoundMixVoice& v, float* __restrict out, int n) {
+    const Weights weights;
+    const float* __restrict d = v.data - Channels;
+    std::uint64_t pos = v.pos, step = v.step;
+    float g = v.gain, dg = v.gainStep;
+    for (int i = 0; i < n; ++i) {
+        const float* x = d + std::size_t(pos >> 32) * Channels;
+        __m128 w = weights.at(float(std::uint32_t(pos)) * fracScale, g);
+        __m128 sum;
+        if (Channels == 2) {
+            // (x0L x0R x1L x1R) * (w0 w0 w1 w1) + (x2L x2R x3L x3R) * (w2 w2 w3 w3)
+            __m128 m = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(x), _mm_unpacklo_ps(w, w)),
+                                  _mm_mul_ps(_mm_loadu_ps(x + 4), _mm_unpackhi_ps(w, w)));
+            sum = _mm_add_ps(m, _mm_movehl_ps(m, m));
+        } else {
+            __m128 m = _mm_mul_ps(_mm_loadu_ps(x), w);
+            m = _mm_add_ps(m, _mm_movehl_ps(m, m));
+            m = _mm_add_ss(m, _mm_shuffle_ps(m, m, 1));
+            sum = _mm_shuffle_ps(m, m, 0);
+        }
+        addPair(out + 2 * i, sum);
+        pos += step;
+        g += dg;
+    }
+    v.pos = pos;
+    v.gain = g;
+}
+
+#else
+
+// Four-point cubic (Catmull-Rom) between x1 and x2.
 inline float cubic(float x0, float x1, float x2, float x3, float t) {
     float c1 = 0.5f * (x2 - x0);
     float c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
@@ -16,8 +79,8 @@ inline float cubic(float x0, float x1, float x2, float x3, float t) {
 }
 
 template <int Channels>
-void mixFrames(ofSoundMixVoice& v, float* out, int n) {
-    const float* d = v.data;
+void mixFrames(ofSoundMixVoice& v, float* __restrict out, int n) {
+    const float* __restrict d = v.data;
     std::uint64_t pos = v.pos, step = v.step;
     float g = v.gain, dg = v.gainStep;
     for (int i = 0; i < n; ++i) {
@@ -34,6 +97,8 @@ void mixFrames(ofSoundMixVoice& v, float* out, int n) {
     v.pos = pos;
     v.gain = g;
 }
+
+#endif
 
 }  // namespace
 

@@ -14,6 +14,9 @@ namespace {
 constexpr int defaultRate = 48000;
 constexpr int deviceFrames = 512;
 constexpr std::size_t maxVoices = 1024;
+// Requests waiting for an audio callback that does not come (a stalled device)
+// are applied by the main thread once this many pile up.
+constexpr std::size_t maxPending = 8 * maxVoices;
 
 struct Command {
     enum Kind { Start, Stop } kind;
@@ -48,6 +51,7 @@ struct Mixer {
 
     // Main thread side.
     std::vector<Record> records;
+    std::vector<std::uint64_t> reaped;  // scratch for reap()
     std::uint64_t nextId = 1, started = 0;
     SDL_AudioDeviceID device = 0;
 
@@ -56,6 +60,7 @@ struct Mixer {
         finished.reserve(4 * maxVoices);
         voices.reserve(maxVoices);
         records.reserve(maxVoices);
+        reaped.reserve(4 * maxVoices);
     }
 };
 
@@ -156,27 +161,40 @@ void audioCallback(void*, Uint8* stream, int len) {
 
 // Forgets the records of voices that the rendering side has finished.
 void reap(Mixer& m) {
-    std::vector<std::uint64_t> done;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         if (m.finished.empty()) return;
-        done.assign(m.finished.begin(), m.finished.end());
+        m.reaped.assign(m.finished.begin(), m.finished.end());
         m.finished.clear();
     }
-    std::sort(done.begin(), done.end());
-    auto gone = [&](const Record& r) { return std::binary_search(done.begin(), done.end(), r.id); };
+    std::sort(m.reaped.begin(), m.reaped.end());
+    auto gone = [&](const Record& r) {
+        return std::binary_search(m.reaped.begin(), m.reaped.end(), r.id);
+    };
     m.records.erase(std::remove_if(m.records.begin(), m.records.end(), gone), m.records.end());
 }
 
+// Hands a request to the rendering side. Records stay in place (no reap here),
+// so callers may keep iterating over them.
 void send(Mixer& m, const Command& c) {
+    bool stalled = false;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         m.pending.push_back(c);
         // Without a device nothing else renders; applying at once keeps the
         // voice count bounded by the slots.
         if (!m.deviceOpen) drainLocked(m);
+        stalled = m.deviceOpen && m.pending.size() > maxPending;
     }
-    reap(m);
+    if (stalled) {
+        // Locking the device keeps its callback out while we apply the requests.
+        SDL_LockAudioDevice(m.device);
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            drainLocked(m);
+        }
+        SDL_UnlockAudioDevice(m.device);
+    }
 }
 
 void stopRecord(Mixer& m, Record& r) {
@@ -189,6 +207,7 @@ void stopRecord(Mixer& m, Record& r) {
 std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
     Mixer& m = mixer();
     if (!q.buffer) return 0;
+    reap(m);
     std::uint64_t id = m.nextId++;
     ++m.started;
     m.records.push_back(Record{id, q.playerId, q.name, q.buffer, q.gain, q.speed, false});
@@ -209,18 +228,8 @@ void ofSoundStopNewestVoice(unsigned long long playerId) {
 void ofSoundStopPlayerVoices(unsigned long long playerId) {
     Mixer& m = mixer();
     reap(m);
-    std::vector<std::uint64_t> ids;
     for (Record& r : m.records) {
-        if (r.playerId == playerId && !r.stopping) ids.push_back(r.id);
-    }
-    // Look each one up again: a stop may reap records and move the others.
-    for (std::uint64_t id : ids) {
-        for (Record& r : m.records) {
-            if (r.id == id && !r.stopping) {
-                stopRecord(m, r);
-                break;
-            }
-        }
+        if (r.playerId == playerId && !r.stopping) stopRecord(m, r);
     }
 }
 

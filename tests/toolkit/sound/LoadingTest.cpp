@@ -94,6 +94,7 @@ TEST(SoundLoading, PlayersOfOneFileShareTheDecodedCopy) {
         ASSERT_TRUE(players.back()->loadSound(path));
     }
     std::size_t after = heapInUse();
+    RecordProperty("heap_bytes_for_200_players", std::to_string(after - before));
     EXPECT_LT(after - before, 100u * 1024u);
 }
 
