@@ -21,6 +21,11 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
+std::size_t openFiles() {
+    auto it = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::size_t(std::distance(it, std::filesystem::directory_iterator()));
+}
+
 // Every kind of entry a sample folder may hold that is not a playable sound:
 // each stays unloaded with one log line, never blocks, and plays silently.
 TEST(SoundLoading, UnplayableEntriesStayUnloadedAndSilent) {
@@ -40,6 +45,7 @@ TEST(SoundLoading, UnplayableEntriesStayUnloadedAndSilent) {
     std::filesystem::create_directory(dir.file("folder.wav"));
     ASSERT_EQ(mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
 
+    const std::size_t filesBefore = openFiles();
     const char* names[] = {"corrupt.wav", "header-cut.wav", "data-cut.wav",
                            "empty.wav",   "no-frames.wav",  "text.wav",
                            "folder.wav",  "fifo.wav",       "missing.wav"};
@@ -68,6 +74,8 @@ TEST(SoundLoading, UnplayableEntriesStayUnloadedAndSilent) {
         EXPECT_EQ(ofSoundGetVoicesStarted(), started);
         EXPECT_EQ(peak(render(1024)), 0.0f);
     }
+
+    EXPECT_EQ(openFiles(), filesBefore) << "a failed load leaves no file open";
 
     // The same folder still serves the good file.
     writeFile(dir.file("good.wav"), whole);
