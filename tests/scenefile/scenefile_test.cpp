@@ -230,6 +230,11 @@ TEST_F(SceneFileTest, UnreadableFilesStartTheEmptySceneAndAreKeptAside) {
         {"unclosed", "<tView><centerx>1</centerx>", true},
         {"mismatched", "<tView></sphere>", true},
         {"not XML", "orbiloom scene, version 2\n", true},
+        {"zeros before", std::string(16, '\0') + example, true},
+        {"zeros after the view",
+         example.substr(0, example.find("<sphere>")) + std::string(8, '\0') +
+             example.substr(example.find("<sphere>")),
+         true},
         {"binary", "\x01<\xff>", true},
     };
     for (const Case& k : cases) {

@@ -118,7 +118,10 @@ bool ofxXmlSettings::loadFile(const std::string& fileName) {
 
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     clear();
-    if (onlyWhiteSpace(text)) return false;
+    // The parser would stop at a NUL byte and accept what came before it;
+    // no XML holds one, and a file that does (zero-filled by a crash) must
+    // fail so that it is not taken for a shorter scene.
+    if (onlyWhiteSpace(text) || text.find('\0') != std::string::npos) return false;
     pugi::xml_parse_result result = impl->doc.load_buffer(
         text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
     if (result && !hasTopLevelText(impl->doc)) return true;

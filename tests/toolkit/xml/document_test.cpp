@@ -107,6 +107,20 @@ TEST(XmlNumbers, TextIsReadByStreamExtraction) {
     }
 }
 
+// The parser stops at a NUL byte; a file holding one (zero-filled blocks
+// after a crash) must not pass for the part before it, or the next save would
+// replace the rest.
+TEST(XmlParse, NulByteAnywhereIsNotWellFormed) {
+    const std::string view = "<tView><centerx>1</centerx></tView>";
+    const std::string nul(1, '\0');
+    for (const std::string& text :
+         {nul + view, view + nul + "<sphere/>", view + nul, std::string(512, '\0')}) {
+        ofxXmlSettings xml;
+        EXPECT_FALSE(xml.loadFromBuffer(text)) << text.size() << " bytes";
+        EXPECT_EQ(xml.toString(), "");
+    }
+}
+
 TEST(XmlNumbers, MissingOrTextlessElementGivesDefault) {
     ofxXmlSettings xml;
     ASSERT_TRUE(xml.loadFromBuffer("<a></a><b/><c>   </c><d><e>1</e>2</d><f><!-- x -->3</f>"));
