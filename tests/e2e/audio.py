@@ -1,0 +1,104 @@
+"""Finding the impacts in a recording: onsets, and the pitch of what sounds
+after each one, in pure Python."""
+
+import array
+import cmath
+import math
+import wave
+
+
+def read_raw_s16(path):
+    """Mono signed 16-bit little-endian samples as floats in [-1, 1)."""
+    data = array.array("h")
+    with open(path, "rb") as f:
+        blob = f.read()
+    data.frombytes(blob[:len(blob) // 2 * 2])
+    return [v / 32768.0 for v in data]
+
+
+def read_wav_mono(path):
+    """A 16-bit PCM WAV file, channels averaged, and its sample rate."""
+    with wave.open(path, "rb") as w:
+        if w.getsampwidth() != 2:
+            raise ValueError("%s: only 16-bit PCM is read here" % path)
+        ch, rate = w.getnchannels(), w.getframerate()
+        data = array.array("h")
+        data.frombytes(w.readframes(w.getnframes()))
+    if ch == 1:
+        return [v / 32768.0 for v in data], rate
+    return [sum(data[i:i + ch]) / (ch * 32768.0) for i in range(0, len(data), ch)], rate
+
+
+def envelope(samples, hop):
+    """Peak magnitude per block of hop samples."""
+    return [max((abs(v) for v in samples[i:i + hop]), default=0.0)
+            for i in range(0, len(samples), hop)]
+
+
+def onsets(samples, rate, hop_ms=2.5, lookback_ms=20, min_gap_ms=120, rise=1.3, floor=0.01):
+    """Times (s) where the level jumps above everything in the lookback window.
+
+    A restarted sample cuts its own decaying tail, so the jump can be modest
+    (a few dB); the lookback skips the few blocks right before the jump so a
+    short ramp-down of the old voice does not hide it."""
+    hop = max(1, int(rate * hop_ms / 1000.0))
+    env = envelope(samples, hop)
+    back = max(2, int(lookback_ms / hop_ms))
+    gap = int(min_gap_ms / hop_ms)
+    found, last = [], -gap
+    for i in range(back, len(env)):
+        before = max(env[i - back:i - 1])
+        if env[i] > floor and env[i] > rise * max(before, floor / rise) and i - last >= gap:
+            found.append(i * hop / rate)
+            last = i
+    return found
+
+
+def _fft(x):
+    n = len(x)
+    if n == 1:
+        return list(x)
+    even, odd = _fft(x[0::2]), _fft(x[1::2])
+    out = [0j] * n
+    for k in range(n // 2):
+        t = cmath.exp(-2j * math.pi * k / n) * odd[k]
+        out[k] = even[k] + t
+        out[k + n // 2] = even[k] - t
+    return out
+
+
+def peak_frequency(samples, rate, start, size=4096, fmin=40.0):
+    """Strongest spectral peak (Hz) of a Hann-windowed block, interpolated
+    between bins; start is in samples."""
+    block = samples[start:start + size]
+    if len(block) < size:
+        block = block + [0.0] * (size - len(block))
+    windowed = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (size - 1))) for i, v in enumerate(block)]
+    mags = [abs(c) for c in _fft(windowed)[:size // 2]]
+    lo = max(1, int(fmin * size / rate))
+    k = max(range(lo, len(mags) - 1), key=lambda i: mags[i])
+    a, b, c = (math.log(max(m, 1e-12)) for m in mags[k - 1:k + 2])
+    shift = 0.5 * (a - c) / (a - 2 * b + c) if (a - 2 * b + c) != 0 else 0.0
+    return (k + shift) * rate / size
+
+
+def drop_dropouts(samples, rate, min_ms=2.0):
+    """The samples without runs of exact digital silence of at least min_ms.
+
+    A sound server fills the time a starved client does not deliver with
+    exact zeros; a sounding sample never holds exact zero for milliseconds,
+    so such runs are the machine's delays, not the program's rhythm."""
+    min_run = int(rate * min_ms / 1000.0)
+    out, i, n = [], 0, len(samples)
+    while i < n:
+        if samples[i] == 0.0:
+            j = i
+            while j < n and samples[j] == 0.0:
+                j += 1
+            if j - i < min_run:
+                out.extend(samples[i:j])
+            i = j
+        else:
+            out.append(samples[i])
+            i += 1
+    return out

@@ -1,0 +1,392 @@
+"""The scenarios of the end-to-end suite, each a short session a musician
+could have, checked against what the window shows, what the speakers play
+and what the scene file keeps."""
+
+import json
+import math
+import os
+import statistics
+import time
+
+import audio
+import imaging
+import scene
+import xenv
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BOUNCE_SPEED = 0.7
+SLIDE_FRAMES = 130  # the help picture's slide (106 frames) and the start zoom's easing, with room
+
+
+class Context:
+    def __init__(self, binary, work, xserver, swapcount, sound, results, shots):
+        self.binary = binary
+        self.work = work
+        self.xserver = xserver
+        self.swapcount = swapcount
+        self.sound = sound
+        self.results = results
+        self.shots = shots
+        self.apps = []
+
+    def app(self, name, sound=False):
+        a = xenv.App(self.binary, os.path.join(self.work, name), self.xserver, self.swapcount,
+                     self.sound if sound else None)
+        self.apps.append(a)
+        return a
+
+    def check(self, name, ok, detail=""):
+        return self.results.check(name, ok, detail)
+
+    def skip(self, name, why):
+        print("SKIP  %s  (%s)" % (name, why), flush=True)
+
+    def end_apps(self):
+        for a in self.apps:
+            a.kill()
+        self.apps = []
+
+    def keep_shot(self, image, name):
+        imaging.write_png(os.path.join(self.work, name + ".png"), image)
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            imaging.write_png(os.path.join(self.shots, name + ".png"), image)
+
+
+def near(a, b, tol):
+    return abs(a - b) <= tol
+
+
+def polar(center, angle_deg, radius):
+    a = math.radians(angle_deg)
+    return (center[0] + radius * math.cos(a), center[1] + radius * math.sin(a))
+
+
+def line_path(a, b, steps):
+    """Points from a to b; the first step is a few pixels, past the drag threshold."""
+    pts = [a]
+    for i in range(1, steps + 1):
+        t = i / steps
+        pts.append((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
+    return pts
+
+
+def save_and_parse(app):
+    return scene.parse(app.save_with_key())
+
+
+# --- first run: help, selector, balls, saving at the end ------------------------
+
+
+def first_run(ctx):
+    app = ctx.app("first-run")
+    app.start()
+    app.wait_frames(3)
+    shot = app.screenshot()
+    ctx.keep_shot(shot, "help")
+    picture = imaging.read_png(os.path.join(xenv.REPO, "data", "info_p.png"))
+    # The picture keeps its aspect at the full window height, centred.
+    want = picture.scaled(64, 36)
+    diff = imaging.mean_abs_diff(shot.scaled(64, 36), want)
+    ctx.check("help picture covers the window at start", diff < 12, "mean difference %.1f" % diff)
+
+    # A left drag while the help is open is consumed by it and closes it at the release.
+    app.drag(line_path((900, 500), (700, 400), 4))
+    released = time.time()
+    app.wait_frames(SLIDE_FRAMES)
+    shot = app.screenshot()
+    canvas = imaging.region_mean(shot, 0, 60, shot.width, shot.height - 60)
+    ctx.check("first release dismisses the help (canvas white below the strip)", canvas > 250,
+              "mean grey %.1f" % canvas)
+    if time.time() - released < 5.5:
+        strip_want = picture.crop(0, picture.height * 680 // 720, picture.width,
+                                  picture.height * 40 // 720).scaled(64, 2)
+        strip = imaging.mean_abs_diff(shot.crop(0, 0, shot.width, 40).scaled(64, 2), strip_want)
+        ctx.check("a 40 px strip of the help stays at the top", strip < 20,
+                  "mean difference %.1f" % strip)
+
+    # The selector: hold on empty canvas, move into sector 5, release.
+    p = (500, 300)
+    sector, samples = 5, 8
+    direction = (sector + 0.5) * 360.0 / samples
+    app.press(*p)
+    app.settle(0.7, 2)
+    app.move(*polar(p, direction, 40))
+    app.wait_frames(1)
+    app.move(*polar(p, direction, 80))
+    app.wait_frames(3)
+    shot = app.screenshot()
+    r, g, b = shot.pixel(*[int(v) for v in polar(p, direction, 120)])
+    ctx.check("selector open, the sector under the pointer red", r > 200 and g < 80 and b < 80,
+              "pixel %s" % ((r, g, b),))
+    app.release()
+    app.wait_frames(2)
+    view, spheres = save_and_parse(app)
+    ctx.check("the help consumed the drag: start view kept",
+              near(view.center[0], 448, 0.01) and near(view.center[1], 252, 0.01)
+              and near(view.scale, 0.3, 1e-4), "center %s scale %.4f" % (view.center, view.scale))
+    ok = len(spheres) == 1
+    ctx.check("selector created one sphere", ok, "%d spheres" % len(spheres))
+    if not ok:
+        return
+    sph = spheres[0]
+    want = view.to_world(*p)
+    ctx.check("new sphere has the chosen sample", sph.sample_id == sector, "sampleId %d" % sph.sample_id)
+    ctx.check("new sphere lies under the ring's centre",
+              near(sph.center[0], want[0], 0.5) and near(sph.center[1], want[1], 0.5),
+              "saved %s, expected %s" % (sph.center, want))
+
+    # Two balls dragged out of the rim: one 130 units beyond it, one only 10.
+    centre = view.to_window(*sph.center)
+    s = view.scale
+    for angle, beyond in ((0, 130), (90, 10)):
+        app.drag(line_path(centre, polar(centre, angle, (scene.SPHERE_RADIUS + beyond) * s), 6))
+        app.wait_frames(2)
+    view, spheres = save_and_parse(app)
+    els = spheres[0].elements if spheres else []
+    ctx.check("two balls added", len(els) == 2, "%d elements" % len(els))
+    for el, angle, want_d in zip(els, (0, 90), (120, 80)):
+        d = scene.ball_distance(spheres[0], el)
+        snapped = abs(d / scene.BALL_STEP - round(d / scene.BALL_STEP)) < 0.01 and d >= 79.9
+        ctx.check("ball track snapped to 40 x k beyond the rim, k >= 2 (%d deg)" % angle,
+                  snapped and near(d, want_d, 0.05), "ballDistance %.3f, expected %d" % (d, want_d))
+        got = math.degrees(math.atan2(el.ball_end[1] - spheres[0].center[1],
+                                      el.ball_end[0] - spheres[0].center[0]))
+        ctx.check("ball track points where it was dragged (%d deg)" % angle, near(got, angle, 1.0),
+                  "%.2f deg" % got)
+
+    # A right-drag pans; then SIGTERM ends the program, which saves once more.
+    app.drag([(800, 500), (820, 510), (840, 520)], button=3)
+    app.wait_frames(2)
+    code = app.terminate()
+    ctx.check("SIGTERM ends the program normally", code == 0, "status %d" % code)
+    end_view, end_spheres = scene.parse(app.read_scene_text())
+    ctx.check("ending saves the scene (right-drag pan of (40, 20) kept)",
+              near(end_view.center[0], view.center[0] + 40, 0.01)
+              and near(end_view.center[1], view.center[1] + 20, 0.01)
+              and len(end_spheres) == 1 and len(end_spheres[0].elements) == 2,
+              "center %s" % (end_view.center,))
+
+
+# --- closing the window writes the scene; starting again restores it -----------
+
+
+def dismiss_help(app):
+    app.click(640, 700)
+    app.wait_frames(SLIDE_FRAMES)
+
+
+def persistence(ctx):
+    app = ctx.app("persistence")
+    view = scene.View(640, 360, 640.3, 360)
+    written = [scene.Sphere(2, (-400, 0), [scene.element_at((-400, 0), 200, 80, 0.25)]),
+               scene.Sphere(6, (400, 100), [scene.element_at((400, 100), 30, 120, 0.5),
+                                            scene.element_at((400, 100), 330, 160, 1.0)])]
+    app.write_scene(scene.write(view, written))
+    app.start()
+    dismiss_help(app)
+    app.drag([(300, 600), (350, 625), (400, 650)], button=3)
+    app.wait_frames(90)
+    before = app.screenshot()
+    code = app.close_window()
+    ctx.check("closing the window ends the program normally", code == 0, "status %d" % code)
+    saved_view, saved = scene.parse(app.read_scene_text())
+    ctx.check("closing the window writes the view (pan of (100, 50) kept)",
+              near(saved_view.center[0], 740, 0.01) and near(saved_view.center[1], 410, 0.01)
+              and near(saved_view.scale, 0.3, 1e-4), "center %s" % (saved_view.center,))
+    same = len(saved) == len(written) and all(
+        a.sample_id == b.sample_id and a.center == b.center and len(a.elements) == len(b.elements)
+        and all(near(x.ball_end[0], y.ball_end[0], 0.01) and near(x.ball_end[1], y.ball_end[1], 0.01)
+                and near(x.slider, y.slider, 1e-5) for x, y in zip(a.elements, b.elements))
+        for a, b in zip(saved, written))
+    ctx.check("closing the window writes every sphere and ball", same)
+
+    app.start()
+    app.wait_frames(2)
+    again_view, again = scene.parse(app.save_with_key())
+    ctx.check("starting again restores the view",
+              near(again_view.center[0], 740, 0.01) and near(again_view.center[1], 410, 0.01)
+              and near(again_view.scale, 0.3, 1e-4), "center %s" % (again_view.center,))
+    ctx.check("starting again restores the spheres", len(again) == 2
+              and [len(s.elements) for s in again] == [1, 2])
+    dismiss_help(app)
+    after = app.screenshot()
+    # Below the help strip the canvas must look as it did before closing:
+    # same spheres in the same places; the balls have moved on, which the
+    # coarse comparison tolerates.
+    diff = imaging.mean_abs_diff(before.crop(0, 60, 1280, 660).scaled(64, 33),
+                                 after.crop(0, 60, 1280, 660).scaled(64, 33))
+    ctx.check("the restored canvas looks as it was left", diff < 6, "mean difference %.1f" % diff)
+    x, y = saved_view.to_window(-400, 0)
+    ctx.check("a restored sphere is drawn where the saved view puts it",
+              imaging.region_mean(after, int(x) - 10, int(y) - 10, 20, 20) < 200)
+    app.terminate()
+
+
+# --- sound --------------------------------------------------------------------
+
+
+def sound(ctx):
+    app = ctx.app("sound", sound=True)
+    slider, distance, sample = 0.5, 80, 5
+    view = scene.View(640, 360, 640.3, 360)
+    app.write_scene(scene.write(view, [
+        scene.Sphere(sample, (0, 0), [scene.element_at((0, 0), 0, distance, slider)])]))
+    rec_path = os.path.join(app.dir, "played.raw")
+    os.makedirs(app.dir, exist_ok=True)
+    recorder = ctx.sound.record(rec_path)
+    try:
+        app.start()
+        f0 = app.frames()
+        t0 = time.time()
+        time.sleep(5.0)
+        fps = (app.frames() - f0) / (time.time() - t0)
+        app.terminate()
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    played = audio.drop_dropouts(audio.read_raw_s16(rec_path), 48000)
+    found = audio.onsets(played, 48000)
+    interval = math.pi * distance / BOUNCE_SPEED / 1000.0
+    ok = ctx.check("impacts heard", len(found) >= 8, "%d onsets, %.1f frames/s" % (len(found), fps))
+    if not ok:
+        return
+    gaps = [b - a for a, b in zip(found, found[1:])]
+    median = statistics.median(gaps)
+    shown = "gaps %s ms" % [round(g * 1000) for g in gaps]
+    # An impact sounds on the first frame after it: with frames far apart on
+    # a starved machine the rhythm smears, and only its middle can be judged.
+    healthy = fps >= 40
+    ctx.check("impacts every pi x ballDistance / bounceSpeed ms (median gap)",
+              near(median, interval, (0.03 if healthy else 0.10) * interval),
+              "median %.1f ms, expected %.1f ms; %s" % (median * 1000, interval * 1000, shown))
+    if healthy:
+        expected_count = round((found[-1] - found[0]) / interval) + 1
+        ctx.check("one onset per impact", len(found) == expected_count,
+                  "%d onsets over %.2f s, expected %d" % (len(found), found[-1] - found[0],
+                                                          expected_count))
+        # Each gap may be off by about two frames and a device block.
+        slack = 2.5 / fps + 0.03
+        worst = max(abs(g - interval) for g in gaps)
+        ctx.check("every gap between impacts near the interval", worst <= slack,
+                  "worst %.1f ms off, allowed %.1f ms; %s" % (worst * 1000, slack * 1000, shown))
+    else:
+        ctx.skip("one onset per impact; every gap near the interval",
+                 "only %.1f frames/s on this machine" % fps)
+    wav, rate = audio.read_wav_mono(os.path.join(app.data, "sfx", "%d.wav" % sample))
+    own = audio.peak_frequency(wav, rate, 0)
+    heard = statistics.median(audio.peak_frequency(played, 48000, int((t + 0.01) * 48000))
+                              for t in found[:-1])
+    speed = 0.1 + 0.9 * slider
+    ctx.check("pitch follows the slider (0.1 + 0.9 x slider)", near(heard / own, speed, 0.02),
+              "%.1f Hz against the file's %.1f Hz: ratio %.3f, expected %.3f"
+              % (heard, own, heard / own, speed))
+
+
+# --- zoom levels, screenshots, and deleting a sphere on the border band ---------
+
+
+def ball_on_track(shot, view, element, probe, background):
+    """Whether a ball shows beside its track somewhere between the rim and
+    the track's end; beside, so that the string along the track does not count."""
+    angle, distance = element[0], element[1]
+    a = math.radians(angle)
+    end = scene.SPHERE_RADIUS + distance - probe["before_end"]
+    t = probe["from"]
+    while t <= end:
+        for side in (-1, 1):
+            px, py = polar((0, 0), angle, t)
+            wx, wy = view.to_window(px - side * probe["offset"] * math.sin(a),
+                                    py + side * probe["offset"] * math.cos(a))
+            if 0 <= wx < shot.width and 0 <= wy < shot.height:
+                if shot.distance_to_grey(int(wx), int(wy), background) >= probe["min_diff"]:
+                    return True
+        t += 1.0 / view.scale
+    return False
+
+
+def probe_level(ctx, shot, level, view):
+    exp = ctx.expected[level]
+    lo, hi = exp["scale_range"]
+    s = view.scale
+    ctx.check("%s: view scale in range" % level, lo <= s <= hi, "scale %.4f" % s)
+    bg = exp["background"]
+    greys = [imaging.region_mean(shot, x, y, 40, 40)
+             for x, y in ((45, 50), (1195, 50), (45, 630), (1195, 630))]
+    ctx.check("%s: background grey %d" % (level, bg["grey"]),
+              all(near(g, bg["grey"], bg["tol"]) for g in greys), "corners %s" % [round(g) for g in greys])
+    c = view.to_window(0, 0)
+    r = max(2, int(exp["disc"]["radius"] * s))
+    disc = abs(imaging.region_mean(shot, int(c[0]) - r, int(c[1]) - r, 2 * r, 2 * r) - bg["grey"])
+    ctx.check("%s: sphere disc drawn at its place" % level, disc >= exp["disc"]["min_diff"],
+              "differs from the background by %.0f" % disc)
+    if exp["balls"]:
+        seen = sum(ball_on_track(shot, view, el, exp["balls"], bg["grey"])
+                   for el in ctx.level_elements)
+        ctx.check("%s: every ball drawn on its track" % level, seen == len(ctx.level_elements),
+                  "%d of %d" % (seen, len(ctx.level_elements)))
+    if exp["border_outline"]:
+        # A one-pixel black line on the band's inner edge, smoothed over two pixels.
+        dark = sum(min(shot.grey(x, y) for x in range(27, 34)) < 170 for y in range(100, 620, 40))
+        ctx.check("%s: border band outlined" % level, dark == 13, "%d of 13 rows" % dark)
+
+
+def levels(ctx):
+    with open(os.path.join(HERE, "expected", "levels.json")) as f:
+        ctx.expected = json.load(f)
+    ctx.level_elements = [(10, 80, 0.25), (165, 120, 0.5), (195, 160, 0.75), (-20, 120, 1.0)]
+    app = ctx.app("levels")
+    app.write_scene(scene.write(scene.View(640, 360, 640.3, 360), [
+        scene.Sphere(3, (0, 0), [scene.element_at((0, 0), a, d, sl)
+                                 for a, d, sl in ctx.level_elements])]))
+    app.start()
+    app.click(640, 700)
+    # Wait for the help strip to fade: 6 s after the release, then 90 frames.
+    app.settle(6.5, SLIDE_FRAMES)
+    app.wait_frames(100)
+    view, _ = save_and_parse(app)
+    shot = app.screenshot()
+    ctx.keep_shot(shot, "level1")
+    probe_level(ctx, shot, "level1", view)
+
+    app.wheel(640, 360, 242)
+    app.wait_frames(110)
+    view, _ = save_and_parse(app)
+    shot = app.screenshot()
+    ctx.keep_shot(shot, "level0")
+    probe_level(ctx, shot, "level0", view)
+
+    app.wheel(640, 360, -480)
+    app.wait_frames(110)
+    view, spheres = save_and_parse(app)
+    shot = app.screenshot()
+    ctx.keep_shot(shot, "level2")
+    probe_level(ctx, shot, "level2", view)
+
+    # Move the sphere within the window: it stays, displaced by the drag
+    # (measured from the first drag event, 6 px after the press).
+    start = view.to_window(*spheres[0].center)
+    first = (start[0] + 6, start[1])
+    target = (800, 450)
+    app.drag([start, first] + line_path(first, target, 5)[1:])
+    app.wait_frames(2)
+    view, spheres = save_and_parse(app)
+    want = (spheres and (0 + (target[0] - first[0]) / view.scale, 0 + (target[1] - first[1]) / view.scale))
+    ok = len(spheres) == 1 and near(spheres[0].center[0], want[0], 2 / view.scale) \
+        and near(spheres[0].center[1], want[1], 2 / view.scale)
+    ctx.check("level2: a sphere dragged inside the window moves and stays", ok,
+              "centre %s, expected %s" % (spheres[0].center if spheres else None, want))
+    if not spheres:
+        return
+    # Drop it on the border band: gone after the next key press.
+    start = view.to_window(*spheres[0].center)
+    app.drag(line_path(start, (12, 360), 6))
+    app.wait_frames(3)
+    view, spheres = save_and_parse(app)
+    ctx.check("level2: a sphere dropped on the border band is deleted", len(spheres) == 0,
+              "%d spheres left" % len(spheres))
+    app.terminate()
+
+
+ALL = [("first_run", first_run), ("persistence", persistence), ("sound", sound),
+       ("levels", levels)]
