@@ -221,11 +221,11 @@ std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
     return id;
 }
 
-void ofSoundStopNewestVoice(unsigned long long playerId) {
+void ofSoundStopVoice(std::uint64_t voiceId) {
     Mixer& m = mixer();
     reap(m);
-    for (auto it = m.records.rbegin(); it != m.records.rend(); ++it) {
-        if (it->playerId == playerId && !it->stopping) return stopRecord(m, *it);
+    for (Record& r : m.records) {
+        if (r.id == voiceId && !r.stopping) return stopRecord(m, r);
     }
 }
 

@@ -52,11 +52,13 @@ void ofSoundPlayer::play() {
     request.buffer = buffer;
     request.gain = volume;
     request.speed = speed;
-    ofSoundStartVoice(request);
+    newestVoice = ofSoundStartVoice(request);
 }
 
+// Only the voice started last: an older one that still sounds is left alone,
+// also after the newest has been stopped or has run out.
 void ofSoundPlayer::stop() {
-    ofSoundStopNewestVoice(playerId);
+    ofSoundStopVoice(newestVoice);
 }
 
 void ofSoundPlayer::setVolume(float v) {

@@ -3,8 +3,10 @@
 // every player of the same file shares that decoded copy. play() starts a new
 // voice from the beginning with the volume and speed set before it; speed
 // multiplies the file's own sample rate (pitch and tempo together). stop() ends
-// this player's newest voice with a short ramp. Without multi-play, play() first
-// stops the player's sounding voice. An unloaded player does nothing.
+// the voice this player started last, if it still sounds, with a short ramp.
+// Without multi-play, play() first stops the player's sounding voice. An
+// unloaded player does nothing.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,4 +41,5 @@ private:
     float volume = 1.0f, speed = 1.0f;
     bool multiPlay = false;
     unsigned long long playerId;
+    std::uint64_t newestVoice = 0;  // id of the voice play() started last; 0 for none
 };

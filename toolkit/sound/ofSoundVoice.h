@@ -19,8 +19,8 @@ struct ofSoundVoiceRequest {
 
 // Returns the new voice's id (ids only grow).
 std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& request);
-// Ramps out the newest voice of the player that is not already ending.
-void ofSoundStopNewestVoice(unsigned long long playerId);
+// Ramps out one voice, if it still sounds and is not already ending.
+void ofSoundStopVoice(std::uint64_t voiceId);
 // Ramps out every voice of the player.
 void ofSoundStopPlayerVoices(unsigned long long playerId);
 // Some voice of the player has started and is not ending.

@@ -102,15 +102,30 @@ TEST_F(Playback, MultiPlayOverlapsAndStopEndsNewestWithoutClick) {
     ASSERT_EQ(voices.size(), 1u);
     EXPECT_FLOAT_EQ(voices[0].gain, 0.7f) << "the older voice still sounds";
     EXPECT_TRUE(p->getIsPlaying());
+}
 
+// stop() reaches only the voice started most recently: once that one is
+// stopped or has run out, stop() leaves older voices of the player alone.
+TEST_F(Playback, StopNeverReachesPastTheMostRecentVoice) {
+    auto p = load(48000, 1, 4800, 200.0, 0.5);  // 100 ms
+    p->setMultiPlay(true);
+    p->setSpeed(0.25f);
+    p->play();  // sounds 400 ms
+    p->setSpeed(2.0f);
+    p->play();  // sounds 50 ms
+    render(4800);
+    ASSERT_EQ(ofSoundGetVoices().size(), 1u) << "the short voice ran out";
     p->stop();
-    std::vector<float> end = render(1000);
-    end.insert(end.begin(), ramp.end() - 2, ramp.end());
-    EXPECT_LT(largestJump(end), 0.03f);
-    EXPECT_LT(peak(std::vector<float>(end.end() - 1000, end.end())), 1e-6f);
-    EXPECT_FALSE(p->getIsPlaying());
-    p->stop();  // nothing left: no effect
-    EXPECT_TRUE(ofSoundGetVoices().empty());
+    EXPECT_FALSE(ofSoundGetVoices().at(0).stopping) << "the older voice was cut";
+
+    p->play();
+    p->stop();
+    p->stop();
+    auto voices = ofSoundGetVoices();
+    ASSERT_EQ(voices.size(), 2u);
+    EXPECT_FALSE(voices[0].stopping) << "a second stop cut the older voice";
+    EXPECT_TRUE(voices[1].stopping);
+    EXPECT_TRUE(p->getIsPlaying());
 }
 
 // Without multi-play a second play() ramps out the first voice and starts anew.
