@@ -57,9 +57,10 @@ void BM_Mixer(benchmark::State& state) {
         players.back()->setSpeed(speed);
         players.back()->setVolume(1.0f / voices);
     }
-    // Restart every voice shortly before its sound would run out.
+    // Restart every voice shortly before its sound would run out (counted in
+    // double: frames times the output rate overflows an int).
     const int lifeBlocks =
-        int(fileFrames * ofSoundGetSampleRate() / (fileRate * speed)) / blockFrames;
+        int(double(fileFrames) * ofSoundGetSampleRate() / (fileRate * speed)) / blockFrames;
     std::vector<float> out(2 * blockFrames);
     int block = lifeBlocks;
     for (auto _ : state) {
