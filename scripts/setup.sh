@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils sox
+  x11-apps python3
 )
 
 missing=()

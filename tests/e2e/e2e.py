@@ -6,6 +6,7 @@ and keeps. Usage: e2e.py BINARY [--shots DIR] [--only NAME ...]"""
 import argparse
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -33,6 +34,8 @@ class Results:
 
 
 def main():
+    # Ended from outside (a time limit): still stop the servers and programs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("e2e: ended by SIGTERM"))
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("--shots", help="also write the zoom-level screenshots here (PNG)")
