@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -80,29 +81,38 @@ void scrubNonFinite(float* s, std::size_t n) {
     }
 }
 
-// Reads every frame into the padded layout. Mono and stereo are kept as they
-// are; with more channels, even channels are folded left and odd ones right.
-bool readFrames(SNDFILE* sf, const SF_INFO& info, ofSoundBuffer& out) {
-    std::size_t frames = std::size_t(info.frames);
-    int inChannels = info.channels;
-    out.channels = inChannels == 1 ? 1 : 2;
-    std::size_t padded = frames + ofSoundBuffer::leadFrames + ofSoundBuffer::tailFrames;
-    out.samples.assign(padded * out.channels, 0.0f);
-    float* dst = out.samples.data() + ofSoundBuffer::leadFrames * out.channels;
+// Appends frames read from the file to the padded layout. Mono and stereo are
+// kept as they are; with more channels, even channels are folded left and odd
+// ones right.
+void appendFrames(const float* raw, std::size_t frames, int inChannels, std::vector<float>& out) {
     if (inChannels <= 2) {
-        if (sf_readf_float(sf, dst, info.frames) != info.frames) return false;
-        scrubNonFinite(dst, frames * inChannels);
-        return true;
+        out.insert(out.end(), raw, raw + frames * inChannels);
+        return;
     }
-
-    std::vector<float> raw(frames * inChannels);
-    if (sf_readf_float(sf, raw.data(), info.frames) != info.frames) return false;
     float scale = 1.0f / float((inChannels + 1) / 2);
     for (std::size_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < inChannels; ++c)
-            dst[f * 2 + (c & 1)] += raw[f * inChannels + c] * scale;
+        float side[2] = {0.0f, 0.0f};
+        for (int c = 0; c < inChannels; ++c) side[c & 1] += raw[f * inChannels + c] * scale;
+        out.insert(out.end(), side, side + 2);
     }
-    scrubNonFinite(dst, frames * 2);
+}
+
+// Reads every frame in chunks: a damaged header may claim far more frames than
+// the file holds, so memory grows with what is really read, never with the claim.
+bool readFrames(SNDFILE* sf, const SF_INFO& info, ofSoundBuffer& out) {
+    const sf_count_t chunkFrames = std::max(1, (1 << 18) / info.channels);  // 1 MiB of input
+    out.channels = info.channels == 1 ? 1 : 2;
+    out.samples.assign(ofSoundBuffer::leadFrames * out.channels, 0.0f);
+    std::vector<float> raw(std::size_t(chunkFrames) * info.channels);
+    for (sf_count_t done = 0; done < info.frames;) {
+        sf_count_t want = std::min(chunkFrames, info.frames - done);
+        if (sf_readf_float(sf, raw.data(), want) != want) return false;
+        appendFrames(raw.data(), std::size_t(want), info.channels, out.samples);
+        done += want;
+    }
+    out.samples.resize(out.samples.size() + ofSoundBuffer::tailFrames * out.channels, 0.0f);
+    out.samples.shrink_to_fit();
+    scrubNonFinite(out.samples.data(), out.samples.size());
     return true;
 }
 

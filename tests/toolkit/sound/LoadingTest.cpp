@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +20,13 @@ namespace {
 
 std::size_t heapInUse() {
     return mallinfo2().uordblks;
+}
+
+// Highest resident memory of the process so far.
+long peakKiB() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 std::size_t openFiles() {
@@ -81,6 +89,27 @@ TEST(SoundLoading, UnplayableEntriesStayUnloadedAndSilent) {
     writeFile(dir.file("good.wav"), whole);
     ofSoundPlayer p;
     EXPECT_TRUE(p.loadSound(dir.file("good.wav")));
+}
+
+// A damaged header may claim far more sound than the file holds: here a FLAC
+// stream of 16 silent frames (written by libsndfile) whose header claims 600
+// million. Memory follows what the file really holds, not the claim.
+TEST(SoundLoading, HeaderClaimingMoreThanTheFileHoldsCostsNoMemory) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    const unsigned char flac[] = {0x66, 0x4c, 0x61, 0x43, 0x80, 0x00, 0x00, 0x22, 0x10, 0x00, 0x10,
+                                  0x00, 0x00, 0x00, 0x0c, 0x00, 0x00, 0x0c, 0x0b, 0xb8, 0x00, 0xf0,
+                                  0x23, 0xc3, 0x46, 0x00, 0x70, 0xbc, 0x8f, 0x4b, 0x72, 0xa8, 0x69,
+                                  0x21, 0x46, 0x8b, 0xf8, 0xe8, 0x44, 0x1d, 0xce, 0x51, 0xff, 0xf8,
+                                  0x6a, 0x08, 0x00, 0x0f, 0x0a, 0x00, 0x00, 0x00, 0x3e, 0x80};
+    writeFile(dir.file("claims.flac"), std::string(flac, flac + sizeof flac));
+    const long peakBefore = peakKiB();
+    ofLogCapture(true);
+    ofSoundPlayer p;
+    EXPECT_FALSE(p.loadSound(dir.file("claims.flac")));
+    EXPECT_EQ(ofLogCaptured().size(), 1u);
+    ofLogCapture(false);
+    EXPECT_LT(peakKiB() - peakBefore, 64 * 1024) << "the claimed length was allocated";
 }
 
 // Players of one file share one decoded copy: 200 more players of a file of one

@@ -213,4 +213,18 @@ TEST_F(Playback, LoudSumsAreSoftLimited) {
     EXPECT_LT(largestJump(o), 0.1f);
 }
 
+// Files with more than two channels fold even channels left and odd ones right,
+// scaled so the sum keeps the level of one channel.
+TEST_F(Playback, MoreThanTwoChannelsFoldToStereo) {
+    std::vector<float> samples;
+    for (int i = 0; i < 4800; ++i) samples.insert(samples.end(), {0.2f, 0.4f, 0.6f});
+    writeFile(dir.file("three.wav"), wavBytes(48000, 3, samples));
+    ofSoundPlayer p;
+    ASSERT_TRUE(p.loadSound(dir.file("three.wav")));
+    p.play();
+    std::vector<float> o = render(2400);
+    EXPECT_NEAR(o[2000], (0.2f + 0.6f) / 2, 1e-3f);
+    EXPECT_NEAR(o[2001], 0.4f / 2, 1e-3f);
+}
+
 }  // namespace
