@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Orbiloom.h"
@@ -63,6 +64,11 @@ bool setUpOnce() {
     return true;
 }
 
+std::string readScene() {
+    std::ifstream in(dataDir / "orbiloom.dat", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,15 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     setUpScene();
-    Orbiloom scene;
-    scene.load();
-    for (int frame = 0; frame < 3; frame++) {
-        ofTestAdvanceMillis(400);
-        for (Sphere* s : scene.spheres) {
-            s->setVolume(0.5f);
-            s->update();
+    {
+        Orbiloom scene;
+        scene.load();
+        for (int frame = 0; frame < 3; frame++) {
+            ofTestAdvanceMillis(400);
+            for (Sphere* s : scene.spheres) {
+                s->setVolume(0.5f);
+                s->update();
+            }
         }
+        scene.save();
     }
-    scene.save();
+    // Whatever was read, the file now written must read back into the same
+    // scene: reading it and writing it again gives the same bytes.
+    std::string first = readScene();
+    setUpScene();
+    {
+        Orbiloom scene;
+        scene.load();
+        scene.save();
+    }
+    if (readScene() != first) abort();
     return 0;
 }

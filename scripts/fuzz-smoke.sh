@@ -2,11 +2,11 @@
 # Short fuzzing run of the scene file reader: builds the libFuzzer target with
 # clang in build-fuzz and runs it for about 30 s, seeded with the scene file
 # fixtures. Fails on any crash, hang (10 s per input) or sanitizer report.
-# FUZZ_SECONDS overrides the length of the run.
+# FUZZ_SECONDS overrides the length of the run, FUZZ_BUILD the build folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-fuzz"
+build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
