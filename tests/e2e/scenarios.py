@@ -347,6 +347,8 @@ def levels(ctx):
     view, _ = save_and_parse(app)
     shot = app.screenshot()
     ctx.keep_shot(shot, "level1")
+    strip = imaging.region_mean(shot, 0, 0, shot.width, 40)
+    ctx.check("the help strip fades out after 6 s", strip > 250, "mean grey %.1f" % strip)
     probe_level(ctx, shot, "level1", view)
 
     app.wheel(640, 360, 242)
@@ -355,6 +357,20 @@ def levels(ctx):
     shot = app.screenshot()
     ctx.keep_shot(shot, "level0")
     probe_level(ctx, shot, "level0", view)
+
+    # Zoomed in, a slider knob follows the pointer: from a quarter to the
+    # middle of the 27th step of 36 (the slider runs 20 to 285 units from the
+    # centre; the middle of a step keeps whole-pixel pointer positions clear
+    # of the steps' edges).
+    angle = ctx.level_elements[0][0]
+    knob, goal = 20 + 265 * 0.25, 20 + 265 * 27.5 / 36
+    app.drag(line_path(view.to_window(*polar((0, 0), angle, knob)),
+                       view.to_window(*polar((0, 0), angle, goal)), 5))
+    app.wait_frames(2)
+    _, spheres = save_and_parse(app)
+    sliders = [round(e.slider * 36, 3) for e in spheres[0].elements] if spheres else []
+    ctx.check("level0: a dragged slider knob sets the slider", sliders[:1] == [27.0]
+              and sliders[1:] == [18.0, 27.0, 36.0], "sliders in 36ths: %s" % sliders)
 
     app.wheel(640, 360, -480)
     app.wait_frames(110)
