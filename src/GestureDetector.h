@@ -12,11 +12,11 @@ public:
     ofVec3f* touch1 = nullptr;            // owned; (x, y, id)
     ofVec3f* touch2 = nullptr;            // owned; never set while touch1 is null
     ofVec2f center;                       // midpoint at the latest two-finger event
-    ofVec2f previousCenter;
-    float previousDistance = 0;
+    ofVec2f previousCenter;               // midpoint at the previous one; pan reference
+    float previousDistance = 0;           // px, finger distance the zoom ratio compares with
     float threshold = 0;                  // px
-    ofVec2f touchStart;
-    bool dragging = false;
+    ofVec2f touchStart;                   // where the first touch went down
+    bool dragging = false;                // latched once the one-finger drag has started
 
     GestureDetector() = default;
     ~GestureDetector();

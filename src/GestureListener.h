@@ -9,7 +9,10 @@ public:
     virtual void onDrag(ofVec2f position) { (void)position; }
     virtual void onRelease(ofVec2f position) { (void)position; }
     virtual void onPan(ofVec2f delta) { (void)delta; }
-    virtual void onZoom(ofVec2f position, float factor) { (void)position; (void)factor; }
+    virtual void onZoom(ofVec2f position, float factor) {
+        (void)position;
+        (void)factor;
+    }
     virtual void onUndoDrag() {}
 
 protected:
