@@ -47,7 +47,7 @@ bool keepUnreadableFile() {
     }
     if (!hasContent(text)) return true;
     std::string copy = path + ".unreadable";
-    for (int n = 1; n < 100 && std::filesystem::exists(copy, ec); n++) {
+    for (int n = 1; std::filesystem::exists(copy, ec); n++) {
         copy = path + ".unreadable." + std::to_string(n);
     }
     if (!ofWriteFileAtomically(copy, text)) {

@@ -256,6 +256,15 @@ TEST_F(SceneFileTest, UnreadableFilesStartTheEmptySceneAndAreKeptAside) {
     startScene();
     EXPECT_EQ(readFile("orbiloom.dat.unreadable"), "\x01<\xff>");
     EXPECT_EQ(readFile("orbiloom.dat.unreadable.1"), "<broken");
+
+    // However many copies there are already, none is overwritten.
+    for (int n = 2; n <= 120; n++) writeFile("orbiloom.dat.unreadable." + std::to_string(n), "old");
+    writeFile("orbiloom.dat", "<newest");
+    startScene();
+    for (int n = 2; n <= 120; n++) {
+        EXPECT_EQ(readFile("orbiloom.dat.unreadable." + std::to_string(n)), "old") << n;
+    }
+    EXPECT_EQ(readFile("orbiloom.dat.unreadable.121"), "<newest");
 }
 
 TEST_F(SceneFileTest, UnusableViewsKeepTheStartView) {
