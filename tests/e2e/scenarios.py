@@ -223,6 +223,27 @@ def persistence(ctx):
     app.terminate()
 
 
+# --- a damaged scene file -----------------------------------------------------------
+
+
+def damaged_file(ctx):
+    app = ctx.app("damaged-file")
+    damaged = "<tView><centerx>12</centerx>\n<sphere><sampleId>3</sampl"
+    app.write_scene(damaged)
+    app.start()
+    app.wait_frames(3)
+    view, spheres = save_and_parse(app)
+    ctx.check("a damaged scene file gives the start scene",
+              near(view.scale, 0.3, 1e-4) and not spheres, "scale %.4f, %d spheres"
+              % (view.scale, len(spheres)))
+    kept = [n for n in os.listdir(app.data) if n.startswith("orbiloom.dat") and n != "orbiloom.dat"]
+    contents = [open(os.path.join(app.data, n)).read() for n in kept]
+    ctx.check("the damaged file is kept aside, not saved over", damaged in contents,
+              "beside the scene file: %s" % kept)
+    code = app.terminate()
+    ctx.check("the program runs on and ends normally", code == 0, "status %d" % code)
+
+
 # --- sound --------------------------------------------------------------------
 
 
@@ -404,5 +425,6 @@ def levels(ctx):
     app.terminate()
 
 
-ALL = [("first_run", first_run), ("persistence", persistence), ("sound", sound),
+ALL = [("first_run", first_run), ("persistence", persistence), ("damaged_file", damaged_file),
+       ("sound", sound),
        ("levels", levels)]
