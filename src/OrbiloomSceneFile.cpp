@@ -65,6 +65,15 @@ bool keepUnreadableFile() {
 // start view.
 void restoreView(TangibleView& view, ofVec2f center, ofVec2f left) {
     TangibleView before = view;
+    // The zoom is the anchors' distance, but the bounds rule sets both to one
+    // height, which would collapse hand-edited anchors that are not level.
+    // Levelling them here shows the same view and keeps it.
+    if (left.y != center.y) {
+        float distance = ofDist(center.x, center.y, left.x, left.y);
+        ofLogWarning() << "scene file: view anchors at different heights; zoom " << distance
+                       << " kept with level anchors";
+        left.set(center.x + std::copysign(distance, left.x - center.x), center.y);
+    }
     view.center = center;
     view.left = left;
     view.calcTranstormation();

@@ -290,6 +290,23 @@ TEST_F(SceneFileTest, UnusableViewsKeepTheStartView) {
     }
 }
 
+// Hand-edited anchors that are not level show their distance as the zoom;
+// they are levelled on reading so that a later bounds correction, which sets
+// both to one height, does not collapse the zoom to 0.
+TEST_F(SceneFileTest, AnchorsThatAreNotLevelKeepTheirZoom) {
+    writeFile("orbiloom.dat",
+              "<tView><centerx>500</centerx><centery>300</centery>"
+              "<leftx>500</leftx><lefty>300.5</lefty></tView>\n");
+    auto scene = startScene();
+    TangibleView& v = Orbiloom::tView;
+    EXPECT_EQ(v.translation, ofVec2f(500, 300));
+    EXPECT_FLOAT_EQ(v.scale, 0.5f);
+    EXPECT_EQ(v.left, ofVec2f(500.5f, 300));
+    // Far enough up that the bounds' bottom edge comes inside the window.
+    scene->onPan(ofVec2f(0, -10000));
+    EXPECT_FLOAT_EQ(v.targetScale, 0.5f);
+}
+
 TEST_F(SceneFileTest, OutOfRangeSpheresAndElementsAreSkippedWithALogLine) {
     writeFile("orbiloom.dat",
               "<tView><centerx>448</centerx><centery>252</centery><leftx>448.3</leftx>"
