@@ -14,7 +14,8 @@ public:
     ~ofxXmlSettings();
 
     // Name relative to the data folder. True only if the file opened, was not
-    // empty and parsed; on false the document is empty.
+    // empty and parsed (a NUL byte anywhere fails); on false the document is
+    // empty.
     bool loadFile(const std::string& fileName);
     // Writes to a temporary file beside the target, flushes it to disk and
     // renames it over the target, so a failed write keeps the old file whole.
