@@ -93,17 +93,30 @@ def first_run(ctx):
     # A left drag while the help is open is consumed by it and closes it at the release.
     app.drag(line_path((900, 500), (700, 400), 4))
     released = time.time()
-    app.wait_frames(SLIDE_FRAMES)
+    # The slide snaps home after 106 frames; the strip starts fading 6 s
+    # after the release, so on a slow machine it may be gone already.
+    app.wait_frames(110)
     shot = app.screenshot()
+    slide_time = time.time() - released
     canvas = imaging.region_mean(shot, 0, 60, shot.width, shot.height - 60)
     ctx.check("first release dismisses the help (canvas white below the strip)", canvas > 250,
               "mean grey %.1f" % canvas)
-    if time.time() - released < 5.5:
+    if slide_time < 5.9:
         strip_want = picture.crop(0, picture.height * 680 // 720, picture.width,
                                   picture.height * 40 // 720).scaled(64, 2)
         strip = imaging.mean_abs_diff(shot.crop(0, 0, shot.width, 40).scaled(64, 2), strip_want)
         ctx.check("a 40 px strip of the help stays at the top", strip < 20,
                   "mean difference %.1f" % strip)
+        # Pulling the strip down past a third of the window opens the help again.
+        app.drag(line_path((640, 20), (640, 500), 5))
+        app.wait_frames(SLIDE_FRAMES)
+        diff = imaging.mean_abs_diff(app.screenshot().scaled(64, 36), want)
+        ctx.check("the strip pulled down opens the help again", diff < 12,
+                  "mean difference %.1f" % diff)
+        app.click(640, 700)
+        app.wait_frames(SLIDE_FRAMES)
+    else:
+        ctx.skip("the help strip", "the slide took %.1f s on this machine" % slide_time)
 
     # The selector: hold on empty canvas, move into sector 5, release.
     p = (500, 300)
