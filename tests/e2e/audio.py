@@ -87,9 +87,13 @@ def drop_dropouts(samples, rate, min_ms=2.0):
 
     A sound server fills the time a starved client does not deliver with
     exact zeros; a sounding sample never holds exact zero for milliseconds,
-    so such runs are the machine's delays, not the program's rhythm."""
+    so such runs are the machine's delays, not the program's rhythm. The
+    silence before the first sound stays, so times still count from the
+    start of the recording."""
     min_run = int(rate * min_ms / 1000.0)
-    out, i, n = [], 0, len(samples)
+    n = len(samples)
+    i = next((k for k, v in enumerate(samples) if v != 0.0), n)
+    out = list(samples[:i])
     while i < n:
         if samples[i] == 0.0:
             j = i

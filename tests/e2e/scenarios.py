@@ -168,6 +168,14 @@ def first_run(ctx):
         ctx.check("ball track points where it was dragged (%d deg)" % angle, near(got, angle, 1.0),
                   "%.2f deg" % got)
 
+    # The second ball dragged back and dropped inside its sphere is removed.
+    app.drag(line_path(polar(centre, 90, 365 * s), centre, 5))
+    app.wait_frames(2)
+    view, spheres = save_and_parse(app)
+    left = [round(scene.ball_distance(spheres[0], e)) for e in spheres[0].elements] if spheres else []
+    ctx.check("a ball dropped inside its sphere is removed", left == [120],
+              "tracks left: %s" % left)
+
     # A right-drag pans; then SIGTERM ends the program, which saves once more.
     app.drag([(800, 500), (820, 510), (840, 520)], button=3)
     app.wait_frames(2)
@@ -177,7 +185,7 @@ def first_run(ctx):
     ctx.check("ending saves the scene (right-drag pan of (40, 20) kept)",
               near(end_view.center[0], view.center[0] + 40, 0.01)
               and near(end_view.center[1], view.center[1] + 20, 0.01)
-              and len(end_spheres) == 1 and len(end_spheres[0].elements) == 2,
+              and len(end_spheres) == 1 and len(end_spheres[0].elements) == 1,
               "center %s" % (end_view.center,))
 
 
@@ -273,7 +281,11 @@ def sound(ctx):
         app.start()
         f0 = app.frames()
         t0 = time.time()
-        time.sleep(5.0)
+        time.sleep(3.0)
+        # Pan the sphere 384 px away from the window centre: half as loud.
+        app.drag([(900, 360), (800, 360), (700, 360), (600, 360), (516, 360)], button=3)
+        app.wait_frames(90)
+        time.sleep(2.5)
         fps = (app.frames() - f0) / (time.time() - t0)
         app.terminate()
     finally:
@@ -282,9 +294,20 @@ def sound(ctx):
     played = audio.drop_dropouts(audio.read_raw_s16(rec_path), 48000)
     found = audio.onsets(played, 48000)
     interval = math.pi * distance / BOUNCE_SPEED / 1000.0
-    ok = ctx.check("impacts heard", len(found) >= 8, "%d onsets, %.1f frames/s" % (len(found), fps))
+    ok = ctx.check("impacts heard", len(found) >= 10, "%d onsets, %.1f frames/s" % (len(found), fps))
     if not ok:
         return
+    level = [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
+             for t in found]
+    # The first three impacts come within about a second of the first sound,
+    # well before the pan 3 s in; the last four whole ones within the 2.5 s
+    # after the view has settled. (The recorder's own start-up delay makes
+    # wall-clock times useless for this split.)
+    near_centre = level[:3]
+    away = level[-5:-1]
+    ratio = statistics.median(away) / statistics.median(near_centre)
+    ctx.check("a sphere 384 px from the window centre plays at half the volume",
+              near(ratio, 0.5, 0.08), "level ratio %.3f" % ratio)
     gaps = [b - a for a, b in zip(found, found[1:])]
     median = statistics.median(gaps)
     shown = "gaps %s ms" % [round(g * 1000) for g in gaps]
@@ -406,22 +429,30 @@ def levels(ctx):
     ctx.check("level0: a dragged slider knob sets the slider", sliders[:1] == [27.0]
               and sliders[1:] == [18.0, 27.0, 36.0], "sliders in 36ths: %s" % sliders)
 
-    app.wheel(640, 360, -480)
+    # Zoom out at a point off the sphere: the canvas point under the pointer stays put.
+    pointer = (700, 420)
+    under = view.to_world(*pointer)
+    app.wheel(pointer[0], pointer[1], -480)
     app.wait_frames(110)
     view, spheres = save_and_parse(app)
+    still = view.to_world(*pointer)
+    ctx.check("the wheel zooms at the pointer", near(still[0], under[0], 1) and near(still[1], under[1], 1),
+              "under the pointer before %s, after %s" % (under, still))
     shot = app.screenshot()
     ctx.keep_shot(shot, "level2")
     probe_level(ctx, shot, "level2", view)
 
     # Move the sphere within the window: it stays, displaced by the drag
     # (measured from the first drag event, 6 px after the press).
-    start = view.to_window(*spheres[0].center)
+    origin = spheres[0].center
+    start = view.to_window(*origin)
     first = (start[0] + 6, start[1])
     target = (800, 450)
     app.drag([start, first] + line_path(first, target, 5)[1:])
     app.wait_frames(2)
     view, spheres = save_and_parse(app)
-    want = (spheres and (0 + (target[0] - first[0]) / view.scale, 0 + (target[1] - first[1]) / view.scale))
+    want = (origin[0] + (target[0] - first[0]) / view.scale,
+            origin[1] + (target[1] - first[1]) / view.scale)
     ok = len(spheres) == 1 and near(spheres[0].center[0], want[0], 2 / view.scale) \
         and near(spheres[0].center[1], want[1], 2 / view.scale)
     ctx.check("level2: a sphere dragged inside the window moves and stays", ok,
