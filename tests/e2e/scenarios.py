@@ -63,7 +63,8 @@ def polar(center, angle_deg, radius):
 
 
 def line_path(a, b, steps):
-    """Points from a to b; the first step is a few pixels, past the drag threshold."""
+    """Points from a to b in even steps (each longer than the 5 px drag threshold
+    for the distances used here)."""
     pts = [a]
     for i in range(1, steps + 1):
         t = i / steps
