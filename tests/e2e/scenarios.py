@@ -245,6 +245,32 @@ def persistence(ctx):
     app.terminate()
 
 
+# --- a selector cancelled by moving away while it opens -----------------------------
+
+
+def selector_cancel(ctx):
+    app = ctx.app("selector-cancel")
+    app.write_scene(scene.write(scene.View(640, 360, 640.3, 360), []))
+    app.start()
+    dismiss_help(app)
+    # Moving 40 px away during the first half second cancels the selector;
+    # the drag then pans the canvas by the whole way from the touch-down point.
+    app.press(600, 400)
+    app.move(640, 400)
+    app.wait_frames(2)
+    for x in (680, 720, 760):
+        app.move(x, 400)
+        app.wait_frames(1)
+    app.release()
+    app.wait_frames(2)
+    view, spheres = save_and_parse(app)
+    ctx.check("a selector left during its opening creates no sphere", not spheres,
+              "%d spheres" % len(spheres))
+    ctx.check("and the drag pans the canvas by the whole way", near(view.center[0], 800, 0.01)
+              and near(view.center[1], 360, 0.01), "center %s" % (view.center,))
+    app.terminate()
+
+
 # --- a damaged scene file -----------------------------------------------------------
 
 
@@ -470,6 +496,7 @@ def levels(ctx):
     app.terminate()
 
 
-ALL = [("first_run", first_run), ("persistence", persistence), ("damaged_file", damaged_file),
+ALL = [("first_run", first_run), ("persistence", persistence), ("selector_cancel", selector_cancel),
+       ("damaged_file", damaged_file),
        ("sound", sound),
        ("levels", levels)]
