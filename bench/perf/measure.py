@@ -9,7 +9,6 @@ private PulseAudio null sink when one can be started, so the mixing is paid
 for as it would be on a desktop."""
 
 import argparse
-import math
 import os
 import shutil
 import statistics

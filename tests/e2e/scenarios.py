@@ -225,7 +225,8 @@ def persistence(ctx):
 
     app.start()
     app.wait_frames(2)
-    again_view, again = scene.parse(app.save_with_key())
+    # A modifier key alone saves too.
+    again_view, again = scene.parse(app.save_with_key("Shift_L"))
     ctx.check("starting again restores the view",
               near(again_view.center[0], 740, 0.01) and near(again_view.center[1], 410, 0.01)
               and near(again_view.scale, 0.3, 1e-4), "center %s" % (again_view.center,))
@@ -496,7 +497,6 @@ def levels(ctx):
     app.terminate()
 
 
-ALL = [("first_run", first_run), ("persistence", persistence), ("selector_cancel", selector_cancel),
-       ("damaged_file", damaged_file),
-       ("sound", sound),
+ALL = [("first_run", first_run), ("persistence", persistence),
+       ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
        ("levels", levels)]

@@ -305,10 +305,10 @@ class App:
     def key(self, name="space"):
         self.xdo("key", name)
 
-    def save_with_key(self, timeout=10):
+    def save_with_key(self, key="space", timeout=10):
         """Presses a key and waits until the scene file has been written anew."""
         before = os.stat(self.scene).st_mtime_ns if os.path.exists(self.scene) else None
-        self.key()
+        self.key(key)
         deadline = time.time() + timeout
         while time.time() < deadline:
             if os.path.exists(self.scene) and os.stat(self.scene).st_mtime_ns != before:
