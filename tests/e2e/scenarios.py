@@ -307,9 +307,12 @@ def sound(ctx):
     recorder = ctx.sound.record(rec_path)
     try:
         app.start()
+        # The help over the window costs frames on a software renderer, and
+        # the rhythm is judged by frames: close it first.
+        app.click(640, 700)
         f0 = app.frames()
         t0 = time.time()
-        time.sleep(3.0)
+        time.sleep(4.0)
         # Pan the sphere 384 px away from the window centre: half as loud.
         app.drag([(900, 360), (800, 360), (700, 360), (600, 360), (516, 360)], button=3)
         app.wait_frames(90)
@@ -328,7 +331,7 @@ def sound(ctx):
     level = [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
              for t in found]
     # The first three impacts come within about a second of the first sound,
-    # well before the pan 3 s in; the last four whole ones within the 2.5 s
+    # well before the pan 4 s in; the last four whole ones within the 2.5 s
     # after the view has settled. (The recorder's own start-up delay makes
     # wall-clock times useless for this split.)
     near_centre = level[:3]
@@ -336,12 +339,16 @@ def sound(ctx):
     ratio = statistics.median(away) / statistics.median(near_centre)
     ctx.check("a sphere 384 px from the window centre plays at half the volume",
               near(ratio, 0.5, 0.08), "level ratio %.3f" % ratio)
+    # The rhythm is judged before the pan: an impact that comes while the
+    # volume falls is hardly louder than the tail it cuts, which no onset
+    # detector can be sure of.
+    found = [t for t in found if t <= found[0] + 3.4]
     gaps = [b - a for a, b in zip(found, found[1:])]
     median = statistics.median(gaps)
     shown = "gaps %s ms" % [round(g * 1000) for g in gaps]
     # An impact sounds on the first frame after it: with frames far apart on
     # a starved machine the rhythm smears, and only its middle can be judged.
-    healthy = fps >= 40
+    healthy = fps >= 20
     ctx.check("impacts every pi x ballDistance / bounceSpeed ms (median gap)",
               near(median, interval, (0.03 if healthy else 0.10) * interval),
               "median %.1f ms, expected %.1f ms; %s" % (median * 1000, interval * 1000, shown))
