@@ -91,7 +91,10 @@ def first_run(ctx):
     diff = imaging.mean_abs_diff(shot.scaled(64, 36), want)
     ctx.check("help picture covers the window at start", diff < 12, "mean difference %.1f" % diff)
 
-    # A left drag while the help is open is consumed by it and closes it at the release.
+    # While the help is open a right-drag still pans the canvas behind it; a
+    # left drag is consumed by the help and closes it at the release.
+    app.drag([(300, 300), (310, 305), (320, 310)], button=3)
+    app.wait_frames(1)
     app.drag(line_path((900, 500), (700, 400), 4))
     released = time.time()
     # The slide snaps home after 106 frames; the strip starts fading 6 s
@@ -136,8 +139,8 @@ def first_run(ctx):
     app.release()
     app.wait_frames(2)
     view, spheres = save_and_parse(app)
-    ctx.check("the help consumed the drag: start view kept",
-              near(view.center[0], 448, 0.01) and near(view.center[1], 252, 0.01)
+    ctx.check("only the right-drag moved the start view (the help consumed the left drag)",
+              near(view.center[0], 448 + 20, 0.01) and near(view.center[1], 252 + 10, 0.01)
               and near(view.scale, 0.3, 1e-4), "center %s scale %.4f" % (view.center, view.scale))
     ok = len(spheres) == 1
     ctx.check("selector created one sphere", ok, "%d spheres" % len(spheres))
