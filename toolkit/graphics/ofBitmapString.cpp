@@ -7,6 +7,7 @@
 
 void ofDrawBitmapString(const std::string& text, float x, float y) {
     if (!ofGraphicsContextReady() || text.empty()) return;
+    ofGraphicsFlush();
     std::vector<char> chars(text.begin(), text.end());
     chars.push_back('\0');
     // About 270 bytes of vertices per character; a generous buffer never truncates.

@@ -1,8 +1,10 @@
 #include "ofGraphics.h"
 
+#include <cstring>
 #include <vector>
 
 #include "ofAppState.h"
+#include "ofGraphicsBatch.h"
 #include "ofLog.h"
 
 namespace {
@@ -16,6 +18,8 @@ struct GraphicsState {
     ofBlendMode blendMode = OF_BLENDMODE_DISABLED;
     bool smoothing = false;
     std::vector<ofVec2f> shape;
+    // cos and sin of the rim angles at circleResolution, computed once per resolution.
+    std::vector<ofVec2f> unitCircle;
 };
 GraphicsState& gs() {
     static GraphicsState s;
@@ -32,6 +36,7 @@ int clampByte(int v) {
 }
 
 void applyBlendMode(ofBlendMode mode) {
+    ofGraphicsFlush();
     if (mode == OF_BLENDMODE_DISABLED) {
         glDisable(GL_BLEND);
         return;
@@ -56,6 +61,7 @@ void applyBlendMode(ofBlendMode mode) {
 }
 
 void applySmoothing(bool on) {
+    ofGraphicsFlush();
     if (on) {
         glEnable(GL_MULTISAMPLE);
         glEnable(GL_LINE_SMOOTH);
@@ -65,16 +71,95 @@ void applySmoothing(bool on) {
     }
 }
 
-void drawVertices(GLenum mode, const std::vector<ofVec2f>& points) {
+void drawVertices(GLenum mode, const ofVec2f* points, std::size_t count) {
     applyColor();
     glBegin(mode);
-    for (const ofVec2f& p : points) glVertex2f(p.x, p.y);
+    for (std::size_t i = 0; i < count; ++i) glVertex2f(points[i].x, points[i].y);
     glEnd();
+}
+
+bool drawsNothing() {
+    return ofBatchDrawsNothing();
+}
+
+ofBatchVertex vertexAt(float x, float y, float z = 0) {
+    const ofColor& c = gs().color;
+    ofBatchVertex v;
+    v.x = x, v.y = y, v.z = z;
+    v.r = GLubyte(c.r), v.g = GLubyte(c.g), v.b = GLubyte(c.b), v.a = GLubyte(c.a);
+    return v;
+}
+
+// Shapes are sent as independent primitives, which GL rasterises exactly as
+// the strips, loops and fans they come from: a loop becomes its segments, a
+// fan its triangles, a quad stays a quad.
+void addLineLoop(const ofVec2f* p, std::size_t n, bool close) {
+    std::vector<ofBatchVertex>& out = ofBatchFor(GL_LINES, 0);
+    std::size_t segments = close ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        out.push_back(vertexAt(p[i].x, p[i].y));
+        const ofVec2f& q = p[(i + 1) % n];
+        out.push_back(vertexAt(q.x, q.y));
+    }
+}
+void addFan(const ofVec2f* p, std::size_t n) {
+    std::vector<ofBatchVertex>& out = ofBatchFor(GL_TRIANGLES, 0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        out.push_back(vertexAt(p[0].x, p[0].y));
+        out.push_back(vertexAt(p[i].x, p[i].y));
+        out.push_back(vertexAt(p[i + 1].x, p[i + 1].y));
+    }
+}
+
+// One shape in the current colour: straight to GL when batching is off.
+void drawShape(GLenum mode, const ofVec2f* p, std::size_t n) {
+    if (n == 0) return;
+    if (!ofGraphicsBatching()) {
+        drawVertices(mode, p, n);
+        return;
+    }
+    if (drawsNothing()) return;
+    switch (mode) {
+        case GL_LINE_LOOP:
+            if (n >= 2) addLineLoop(p, n, true);
+            break;
+        case GL_LINE_STRIP:
+            if (n >= 2) addLineLoop(p, n, false);
+            break;
+        case GL_TRIANGLE_FAN:
+            if (n >= 3) addFan(p, n);
+            break;
+        case GL_QUADS: {
+            std::vector<ofBatchVertex>& out = ofBatchFor(GL_QUADS, 0);
+            for (std::size_t i = 0; i < n - n % 4; ++i) out.push_back(vertexAt(p[i].x, p[i].y));
+            break;
+        }
+        default: {  // GL_LINES
+            std::vector<ofBatchVertex>& out = ofBatchFor(GL_LINES, 0);
+            for (std::size_t i = 0; i < n - n % 2; ++i) out.push_back(vertexAt(p[i].x, p[i].y));
+            break;
+        }
+    }
+}
+
+const std::vector<ofVec2f>& unitCircle(int n) {
+    std::vector<ofVec2f>& u = gs().unitCircle;
+    if (int(u.size()) != n) {
+        u.resize(n);
+        for (int i = 0; i < n; ++i) {
+            float a = 2.0f * 3.14159265358979f * float(i) / float(n);
+            u[i].set(cosf(a), sinf(a));
+        }
+    }
+    return u;
 }
 }  // namespace
 
 void ofGraphicsSetContextReady(bool ready) {
     GraphicsState& s = gs();
+    // What is pending belongs to the context that is current now.
+    if (s.contextReady) ofGraphicsFlush();
+    ofBatchDiscard();
     s.contextReady = ready;
     if (!ready) return;
     // A fresh context starts from GL defaults: bring it to the state the program set.
@@ -91,6 +176,7 @@ unsigned ofGraphicsContextGeneration() {
 
 void ofGraphicsBeginFrame() {
     if (!gs().contextReady) return;
+    ofGraphicsFlush();
     int w = ofGetWidth(), h = ofGetHeight();
     const ofColor& bg = gs().background;
     glViewport(0, 0, w, h);
@@ -106,6 +192,7 @@ void ofGraphicsBeginFrame() {
 void ofBackground(int r, int g, int b, int a) {
     gs().background = {clampByte(r), clampByte(g), clampByte(b), clampByte(a)};
     if (!gs().contextReady) return;
+    ofGraphicsFlush();
     const ofColor& bg = gs().background;
     glClearColor(bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, bg.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -147,19 +234,25 @@ int ofGetCircleResolution() {
 void ofCircle(float x, float y, float radius) {
     if (!gs().contextReady) return;
     int n = gs().circleResolution;
-    std::vector<ofVec2f> points;
-    points.reserve(n + 2);
+    const std::vector<ofVec2f>& u = unitCircle(n);
+    thread_local std::vector<ofVec2f> points;
+    points.clear();
     if (gs().fill) points.push_back(ofVec2f(x, y));
     // The fan repeats its first rim point to close; the loop closes by itself.
     int last = gs().fill ? n : n - 1;
     for (int i = 0; i <= last; ++i) {
-        float a = 2.0f * 3.14159265358979f * float(i % n) / float(n);
-        points.push_back(ofVec2f(x + radius * cosf(a), y + radius * sinf(a)));
+        const ofVec2f& d = u[i % n];
+        points.push_back(ofVec2f(x + radius * d.x, y + radius * d.y));
     }
-    drawVertices(gs().fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP, points);
+    drawShape(gs().fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP, points.data(), points.size());
 }
 void ofCircle(float x, float y, float z, float radius) {
     if (!gs().contextReady) return;
+    // A translation by 0 would leave the matrix as it is.
+    if (z == 0) {
+        ofCircle(x, y, radius);
+        return;
+    }
     glPushMatrix();
     glTranslatef(0, 0, z);
     ofCircle(x, y, radius);
@@ -171,10 +264,18 @@ void ofCircle(const ofVec2f& c, float radius) {
 
 void ofLine(float x1, float y1, float x2, float y2) {
     if (!gs().contextReady) return;
-    drawVertices(GL_LINES, {ofVec2f(x1, y1), ofVec2f(x2, y2)});
+    const ofVec2f ends[2] = {ofVec2f(x1, y1), ofVec2f(x2, y2)};
+    drawShape(GL_LINES, ends, 2);
 }
 void ofLine(float x1, float y1, float z1, float x2, float y2, float z2) {
     if (!gs().contextReady) return;
+    if (ofGraphicsBatching()) {
+        if (drawsNothing()) return;
+        std::vector<ofBatchVertex>& out = ofBatchFor(GL_LINES, 0);
+        out.push_back(vertexAt(x1, y1, z1));
+        out.push_back(vertexAt(x2, y2, z2));
+        return;
+    }
     applyColor();
     glBegin(GL_LINES);
     glVertex3f(x1, y1, z1);
@@ -187,9 +288,9 @@ void ofLine(const ofVec2f& a, const ofVec2f& b) {
 
 void ofRect(float x, float y, float w, float h) {
     if (!gs().contextReady) return;
-    std::vector<ofVec2f> corners = {ofVec2f(x, y), ofVec2f(x + w, y), ofVec2f(x + w, y + h),
-                                    ofVec2f(x, y + h)};
-    drawVertices(gs().fill ? GL_QUADS : GL_LINE_LOOP, corners);
+    const ofVec2f corners[4] = {ofVec2f(x, y), ofVec2f(x + w, y), ofVec2f(x + w, y + h),
+                                ofVec2f(x, y + h)};
+    drawShape(gs().fill ? GL_QUADS : GL_LINE_LOOP, corners, 4);
 }
 void ofRect(const ofRectangle& r) {
     ofRect(r.x, r.y, r.width, r.height);
@@ -210,7 +311,7 @@ void ofEndShape(bool close) {
         // Filled shapes fan out from their first vertex, which suits the
         // convex pie wedges and polygons the instrument draws.
         GLenum mode = s.fill ? GL_TRIANGLE_FAN : (close ? GL_LINE_LOOP : GL_LINE_STRIP);
-        drawVertices(mode, s.shape);
+        drawShape(mode, s.shape.data(), s.shape.size());
     }
     s.shape.clear();
 }

@@ -60,6 +60,13 @@ void ofGraphicsSetContextReady(bool ready);
 bool ofGraphicsContextReady();
 // Counts contexts made ready; textures upload again when it changes.
 unsigned ofGraphicsContextGeneration();
+// Shapes and textures are collected and sent to GL in batches; this sends
+// what is pending. The toolkit flushes before any state change, clear, read-back
+// and buffer swap; call it before using GL directly to draw or read pixels.
+void ofGraphicsFlush();
+// Batching is on from the start; off, every shape goes to GL at once (for
+// comparing the two).
+void ofGraphicsSetBatching(bool on);
 // Start of a frame: viewport and clear to the background colour, pixel
 // projection (origin top left, y down), identity model-view matrix.
 void ofGraphicsBeginFrame();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ofGraphics.h"
+#include "ofGraphicsBatch.h"
 #include "ofLog.h"
 
 namespace {
@@ -82,6 +83,8 @@ void ofTexture::loadData(const unsigned char* data, int w, int h, int glFormat) 
 
 void ofTexture::clear() {
     if (glId != 0 && ofGraphicsContextReady() && glGeneration == ofGraphicsContextGeneration()) {
+        // Quads still pending may sample this texture.
+        ofGraphicsFlush();
         GLuint id = glId;
         glDeleteTextures(1, &id);
     }
@@ -121,8 +124,10 @@ bool ofTexture::upload() const {
         glId = id;
         dirty = true;
     }
-    glBindTexture(GL_TEXTURE_2D, glId);
     if (dirty) {
+        // Quads still pending must see the pixels they were drawn with.
+        ofGraphicsFlush();
+        glBindTexture(GL_TEXTURE_2D, glId);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -130,6 +135,7 @@ bool ofTexture::upload() const {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, internalFormat,
                      GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
         dirty = false;
     }
     return true;
@@ -142,22 +148,32 @@ void ofTexture::draw(float x, float y, float w, float h) const {
 void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw,
                                float sh) const {
     if (!upload()) return;
+    ofColor c = ofGetColor();
     float u0 = sx / width, v0 = sy / height;
     float u1 = (sx + sw) / width, v1 = (sy + sh) / height;
-    ofColor c = ofGetColor();
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glColor4ub(GLubyte(c.r), GLubyte(c.g), GLubyte(c.b), GLubyte(c.a));
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0);
-    glVertex2f(x, y);
-    glTexCoord2f(u1, v0);
-    glVertex2f(x + w, y);
-    glTexCoord2f(u1, v1);
-    glVertex2f(x + w, y + h);
-    glTexCoord2f(u0, v1);
-    glVertex2f(x, y + h);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const float corners[4][4] = {
+        {x, y, u0, v0}, {x + w, y, u1, v0}, {x + w, y + h, u1, v1}, {x, y + h, u0, v1}};
+    if (!ofGraphicsBatching()) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, glId);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor4ub(GLubyte(c.r), GLubyte(c.g), GLubyte(c.b), GLubyte(c.a));
+        glBegin(GL_QUADS);
+        for (const float* k : corners) {
+            glTexCoord2f(k[2], k[3]);
+            glVertex2f(k[0], k[1]);
+        }
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+    }
+    if (ofBatchDrawsNothing()) return;
+    std::vector<ofBatchVertex>& out = ofBatchFor(GL_QUADS, glId);
+    for (const float* k : corners) {
+        ofBatchVertex v;
+        v.x = k[0], v.y = k[1], v.u = k[2], v.v = k[3];
+        v.r = GLubyte(c.r), v.g = GLubyte(c.g), v.b = GLubyte(c.b), v.a = GLubyte(c.a);
+        out.push_back(v);
+    }
 }

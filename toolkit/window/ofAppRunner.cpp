@@ -224,6 +224,7 @@ int ofRunApp(ofBaseApp* app) {
         if (mainWindow.window != nullptr) {
             ofGraphicsBeginFrame();
             app->draw();
+            ofGraphicsFlush();
             SDL_GL_SwapWindow(mainWindow.window);
         }
         pacer.endFrame();

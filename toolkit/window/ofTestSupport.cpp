@@ -58,6 +58,7 @@ std::vector<unsigned char> ofTestReadPixels() {
     if (testWindow.window == nullptr) return rows;
     std::size_t stride = std::size_t(testWidth) * 4;
     std::vector<unsigned char> raw(stride * testHeight);
+    ofGraphicsFlush();
     glFinish();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
