@@ -17,6 +17,7 @@ struct GraphicsState {
     int circleResolution = 20;
     ofBlendMode blendMode = OF_BLENDMODE_DISABLED;
     bool smoothing = false;
+    bool smoothingAllowed = true;
     std::vector<ofVec2f> shape;
     // cos and sin of the rim angles at circleResolution, computed once per resolution.
     std::vector<ofVec2f> unitCircle;
@@ -62,7 +63,7 @@ void applyBlendMode(ofBlendMode mode) {
 
 void applySmoothing(bool on) {
     ofGraphicsFlush();
-    if (on) {
+    if (on && gs().smoothingAllowed) {
         glEnable(GL_MULTISAMPLE);
         glEnable(GL_LINE_SMOOTH);
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
@@ -340,6 +341,10 @@ ofBlendMode ofGetBlendMode() {
 void ofEnableSmoothing() {
     gs().smoothing = true;
     if (gs().contextReady) applySmoothing(true);
+}
+void ofGraphicsAllowSmoothing(bool allowed) {
+    gs().smoothingAllowed = allowed;
+    if (gs().contextReady) applySmoothing(gs().smoothing);
 }
 void ofDisableSmoothing() {
     gs().smoothing = false;

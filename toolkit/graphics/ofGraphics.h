@@ -54,6 +54,9 @@ void ofEnableBlendMode(int mode);
 ofBlendMode ofGetBlendMode();
 void ofEnableSmoothing();
 void ofDisableSmoothing();
+// Set by the window: when false, smoothing stays a recorded wish and GL draws
+// aliased lines (software renderers, where it is slow).
+void ofGraphicsAllowSmoothing(bool allowed);
 
 // Set by the window and the test context: drawing calls act only while true.
 void ofGraphicsSetContextReady(bool ready);

@@ -189,7 +189,10 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (mode == OF_FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string error;
-    mainWindow = ofSDLOpenWindow(title, w, h, flags, true, error);
+    // Multisampling and smoothed lines only where the GL has hardware for them.
+    const bool smooth = ofSDLWantSmoothing();
+    ofGraphicsAllowSmoothing(smooth);
+    mainWindow = ofSDLOpenWindow(title, w, h, flags, smooth, error);
     if (mainWindow.window == nullptr) {
         ofLogError() << "window: cannot open an OpenGL 2.1 window: " << error;
         std::exit(EXIT_FAILURE);

@@ -15,6 +15,10 @@ int testWidth = 0, testHeight = 0;
 }  // namespace
 
 bool ofTestCreateContext(int w, int h) {
+    return ofTestCreateContext(w, h, false);
+}
+
+bool ofTestCreateContext(int w, int h, bool multisample) {
     ofTestDestroyContext();
     // Without an X display the offscreen driver still gives a Mesa context.
     std::string reason;
@@ -25,8 +29,10 @@ bool ofTestCreateContext(int w, int h) {
         return false;
     }
     std::string error;
-    // No multisampling: tests compare exact pixels.
-    testWindow = ofSDLOpenWindow("Orbiloom test", w, h, SDL_WINDOW_HIDDEN, false, error);
+    // Smoothing as the program's window would have it on this renderer.
+    ofGraphicsAllowSmoothing(ofSDLWantSmoothing());
+    // Tests compare exact pixels, so multisampling only when asked for.
+    testWindow = ofSDLOpenWindow("Orbiloom test", w, h, SDL_WINDOW_HIDDEN, multisample, error);
     if (testWindow.window == nullptr) {
         ofLogError() << "test context: cannot make a GL context: " << error;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -6,6 +6,9 @@
 
 // False (with a log line) when no GL context can be made.
 bool ofTestCreateContext(int w, int h);
+// The same with 4x multisampling asked for (benchmarks of its cost); line
+// smoothing follows the window's rule for the renderer either way.
+bool ofTestCreateContext(int w, int h, bool multisample);
 void ofTestDestroyContext();
 // Clears to the background colour and resets the matrices, like a new frame.
 void ofTestBeginFrame();

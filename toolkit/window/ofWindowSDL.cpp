@@ -1,6 +1,10 @@
 #include "ofWindowSDL.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "ofGL.h"
+#include "ofLog.h"
 
 namespace {
 bool envSet(const char* name) {
@@ -55,4 +59,36 @@ void ofSDLCloseWindow(ofSDLWindow& win) {
     if (win.context != nullptr) SDL_GL_DeleteContext(win.context);
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
     win = ofSDLWindow();
+}
+
+bool ofSDLSoftwareRenderer() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(renderer, name) != nullptr) return true;
+    }
+    return false;
+}
+
+// On a software rasteriser 4x multisampling keeps and resolves four samples a
+// pixel and smoothed lines take a slower path: a scene of many balls then
+// falls far below 60 frames per second. Aliased edges are the lesser loss.
+bool ofSDLWantSmoothing() {
+    const char* force = std::getenv("ORBILOOM_MULTISAMPLE");
+    if (force != nullptr && (force[0] == '0' || force[0] == '1') && force[1] == '\0') {
+        return force[0] == '1';
+    }
+    static int probed = -1;
+    if (probed < 0) {
+        ofSDLWindow probe = tryOpen("renderer probe", 1, 1, SDL_WINDOW_HIDDEN, 0);
+        probed = probe.window != nullptr && ofSDLSoftwareRenderer() ? 0 : 1;
+        if (probed == 0) {
+            ofLogNotice() << "window: software renderer "
+                          << reinterpret_cast<const char*>(glGetString(GL_RENDERER))
+                          << ", drawing without multisampling or line smoothing"
+                          << " (ORBILOOM_MULTISAMPLE=1 asks for them)";
+        }
+        ofSDLCloseWindow(probe);
+    }
+    return probed == 1;
 }

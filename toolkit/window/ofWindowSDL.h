@@ -19,3 +19,11 @@ bool ofSDLHasDisplay(std::string& reason);
 ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
                             std::string& error);
 void ofSDLCloseWindow(ofSDLWindow& win);
+
+// Whether windows get 4x multisampling and smoothed lines. ORBILOOM_MULTISAMPLE
+// set to 1 or 0 decides; otherwise yes, unless the GL renders in software
+// (llvmpipe, softpipe, swrast), which a hidden probe window finds out once.
+// Needs SDL video started.
+bool ofSDLWantSmoothing();
+// True when the current context's GL_RENDERER names a software rasteriser.
+bool ofSDLSoftwareRenderer();

@@ -1,0 +1,230 @@
+// Frame cost of the scene with many balls: one update and one draw of the
+// whole scene per iteration into an offscreen 1280 x 720 context, finished
+// with glFinish so that work queued for the GL (on llvmpipe: its own threads)
+// is counted. Arguments: spheres, balls per sphere, zoom level (0, 1, 2) and
+// whether 4x multisampling is asked for; the spheres are spread over the
+// window so that every sphere and its balls are on screen. Smoothing is asked
+// for as the program does; the toolkit grants it by the renderer's rule
+// (ORBILOOM_MULTISAMPLE=1 forces it). Counters: ms per frame and frames per
+// second (wall clock), update and draw ms, CPU ms of the whole process (the
+// figure least disturbed by a shared machine) and the GL's samples per pixel.
+// Without a GL context or data folder the run is skipped.
+//
+// Data: a temporary copy of the repository's data folder (images, font,
+// samples; never the scene file), found through ORBILOOM_DATA_DIR or as
+// "data" beside the executable or one of its parent folders.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "FontTools.h"
+#include "Orbiloom.h"
+#include "Sampler.h"
+#include "Sphere.h"
+#include "ofMain.h"
+#include "ofTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int W = 1280, H = 720;
+const float levelScale[3] = {1.0f, 0.3f, 0.1f};
+
+fs::path findRepoData() {
+    if (const char* env = std::getenv("ORBILOOM_DATA_DIR")) return env;
+    std::error_code ec;
+    fs::path dir = fs::canonical("/proc/self/exe", ec).parent_path();
+    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        if (fs::exists(dir / "data" / "sphereOut.png")) return dir / "data";
+    }
+    return {};
+}
+
+// Copies the shipped data except the scene file, so that the scene starts
+// empty and nothing in the repository is written.
+std::string makeDataCopy() {
+    fs::path from = findRepoData();
+    if (from.empty()) return {};
+    fs::path to = fs::temp_directory_path() / ("orbiloom-bench-scene-" + std::to_string(getpid()));
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        if (e.path().filename() == "orbiloom.dat") continue;
+        fs::copy(e.path(), to / e.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    return to.string();
+}
+
+// The shell's start-up, with the context standing in for the window.
+class BenchScene {
+public:
+    bool ready = false;
+
+    explicit BenchScene(bool multisample) {
+        dataDir = makeDataCopy();
+        if (dataDir.empty() || !ofTestCreateContext(W, H, multisample)) return;
+        ofSetDataPathRoot(dataDir);
+        ofTestSetElapsedTimeMillis(1000);
+        ofAppStateSetMeasuredFrameRate(60);
+        ofSetFrameRate(60);
+        ofBackground(255, 255, 255, 255);
+        FontTools::loadFont("verdana.ttf", 64);
+        ofEnableAlphaBlending();
+        ofEnableSmoothing();
+        glDisable(GL_DEPTH_TEST);
+        Sampler::loadDir("sfx");
+        Orbiloom::level0Percent = Orbiloom::level1Percent = Orbiloom::level2Percent = 0;
+        scene = std::make_unique<Orbiloom>();
+        scene->setup();
+        // The help picture was dismissed long ago: it neither shows nor fades.
+        InfoScreen& help = scene->infoScreen;
+        help.isOpen = false;
+        help.y = help.targetY = help.closedY;
+        help.alpha = help.targetAlpha = 0;
+        help.closeTime = 1;
+        ready = true;
+    }
+    ~BenchScene() {
+        scene.reset();
+        ofTestDestroyContext();
+        if (!dataDir.empty()) fs::remove_all(dataDir);
+    }
+
+    // Spheres on a grid of window cells at the given zoom, each with balls at
+    // random angles and track lengths (two to ten steps).
+    void populate(int spheres, int balls, float scale) {
+        showView(scale);
+        int cols = static_cast<int>(std::ceil(std::sqrt(spheres * float(W) / H)));
+        int rows = (spheres + cols - 1) / cols;
+        ofSeedRandom(7);
+        for (int i = 0; i < spheres; ++i) {
+            ofVec2f cell((i % cols + 0.5f) * W / cols, (i / cols + 0.5f) * H / rows);
+            Sphere* s = new Sphere(Orbiloom::tView.screenToWorld(cell), i % 8);
+            for (int b = 0; b < balls; ++b) {
+                float a = ofRandom(0, 6.2831855f);
+                float reach = Orbiloom::sphereRadius + 40 * std::floor(ofRandom(2, 11));
+                ofVec2f p = s->center + ofVec2f(std::cos(a), std::sin(a)) * reach;
+                s->addElement(p, ofRandom(0, 1), static_cast<int>(ofRandom(0, 5000)));
+            }
+            s->updateBounds();
+            scene->spheres.push_back(s);
+        }
+        // Past the grow-in and the level fades: a steady frame of this level.
+        ofTestAdvanceMillis(500);
+        Orbiloom::level0Percent = Orbiloom::level1Percent = Orbiloom::level2Percent = 0;
+        scene->update();
+        float* weights[3] = {&Orbiloom::level0Percent, &Orbiloom::level1Percent,
+                             &Orbiloom::level2Percent};
+        *weights[Orbiloom::getZoomLevel()] = 1;
+        for (int i = 0; i < 3; ++i) frame();
+        // Frames still queued in the GL would be charged to the first timed one.
+        ofGraphicsFlush();
+        glFinish();
+    }
+
+    void frame() {
+        ofTestAdvanceMillis(16);
+        scene->update();
+        ofTestBeginFrame();
+        scene->draw();
+    }
+
+    Orbiloom& get() { return *scene; }
+
+private:
+    std::string dataDir;
+    std::unique_ptr<Orbiloom> scene;
+
+    static void showView(float s) {
+        TangibleView& v = Orbiloom::tView;
+        v.center.set(0, 0);
+        v.left.set(s, 0);
+        v.calcTranstormation();
+        v.translation = v.targetTranslation;
+        v.scale = v.targetScale;
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// CPU time of every thread of the process, llvmpipe's rasterisers included.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+void BM_SceneFrame(benchmark::State& state) {
+    const int spheres = static_cast<int>(state.range(0));
+    const int balls = static_cast<int>(state.range(1));
+    const int level = static_cast<int>(state.range(2));
+    const bool multisample = state.range(3) != 0;
+    BenchScene bench(multisample);
+    if (!bench.ready) {
+        state.SkipWithError("no GL context or no data folder");
+        return;
+    }
+    bench.populate(spheres, balls, levelScale[level]);
+    if (Orbiloom::getZoomLevel() != level) {
+        state.SkipWithError("the view did not reach the zoom level asked for");
+        return;
+    }
+    Orbiloom& scene = bench.get();
+    double updateMs = 0, drawMs = 0;
+    const double cpuStart = processCpuMs();
+    for (auto _ : state) {
+        ofTestAdvanceMillis(16);
+        Clock::time_point t0 = Clock::now();
+        scene.update();
+        updateMs += msSince(t0);
+        Clock::time_point t1 = Clock::now();
+        ofTestBeginFrame();
+        scene.draw();
+        ofGraphicsFlush();
+        glFinish();
+        drawMs += msSince(t1);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double ms = (updateMs + drawMs) / frames;
+    state.counters["ms_per_frame"] = ms;
+    state.counters["fps"] = 1000.0 / ms;
+    state.counters["update_ms"] = updateMs / frames;
+    state.counters["draw_ms"] = drawMs / frames;
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    state.counters["samples"] = samples;
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
+    state.SetLabel(std::to_string(spheres) + " spheres x " + std::to_string(balls) +
+                   " balls, level " + std::to_string(level) + (multisample ? ", 4x MSAA" : ""));
+}
+
+}  // namespace
+
+// The two scenes of many balls at each zoom level; then the cost of 4x
+// multisampling on a few of them and on a single sphere without balls.
+BENCHMARK(BM_SceneFrame)
+    ->ArgNames({"spheres", "balls", "level", "msaa"})
+    ->ArgsProduct({{10}, {100}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{50}, {10}, {0, 1, 2}, {0}})
+    ->Args({10, 100, 1, 1})
+    ->Args({50, 10, 2, 1})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 0, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+BENCHMARK_MAIN();
