@@ -105,9 +105,9 @@ def main():
                 med = statistics.median(values)
                 return (fmt % med) + (" (%s to %s)" % (fmt % min(values), fmt % max(values))
                                       if len(values) > 1 else "")
-            print("| %s | %s | %s | %s | %s |" % (name, spread("fps", "%.1f"), spread("cpu", "%.0f"),
-                                                  spread("rss", "%.0f"), spread("peak", "%.0f")),
-                  flush=True)
+            cells = (name, spread("fps", "%.1f"), spread("cpu", "%.0f"), spread("rss", "%.0f"),
+                     spread("peak", "%.0f"))
+            print("| %s | %s | %s | %s | %s |" % cells, flush=True)
         print("load average at end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
     finally:
         if sound:

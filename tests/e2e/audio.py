@@ -73,7 +73,8 @@ def peak_frequency(samples, rate, start, size=4096, fmin=40.0):
     block = samples[start:start + size]
     if len(block) < size:
         block = block + [0.0] * (size - len(block))
-    windowed = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (size - 1))) for i, v in enumerate(block)]
+    windowed = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (size - 1)))
+                for i, v in enumerate(block)]
     mags = [abs(c) for c in _fft(windowed)[:size // 2]]
     lo = max(1, int(fmin * size / rate))
     k = max(range(lo, len(mags) - 1), key=lambda i: mags[i])

@@ -28,8 +28,8 @@ class Results:
             self.passed += 1
         else:
             self.failed += 1
-        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (" + detail + ")") if detail else ""),
-              flush=True)
+        note = ("  (" + detail + ")") if detail else ""
+        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, note), flush=True)
         return ok
 
 

@@ -40,7 +40,8 @@ class Image:
         """Box-filtered copy, for comparing a picture against a stretched draw."""
         out = bytearray()
         for ty in range(h):
-            y0, y1 = ty * self.height // h, max(ty * self.height // h + 1, (ty + 1) * self.height // h)
+            y0 = ty * self.height // h
+            y1 = max(y0 + 1, (ty + 1) * self.height // h)
             for tx in range(w):
                 x0 = tx * self.width // w
                 x1 = max(x0 + 1, (tx + 1) * self.width // w)

@@ -148,7 +148,8 @@ def first_run(ctx):
         return
     sph = spheres[0]
     want = view.to_world(*p)
-    ctx.check("new sphere has the chosen sample", sph.sample_id == sector, "sampleId %d" % sph.sample_id)
+    ctx.check("new sphere has the chosen sample", sph.sample_id == sector,
+              "sampleId %d" % sph.sample_id)
     ctx.check("new sphere lies under the ring's centre",
               near(sph.center[0], want[0], 0.5) and near(sph.center[1], want[1], 0.5),
               "saved %s, expected %s" % (sph.center, want))
@@ -176,7 +177,8 @@ def first_run(ctx):
     app.drag(line_path(polar(centre, 90, 365 * s), centre, 5))
     app.wait_frames(2)
     view, spheres = save_and_parse(app)
-    left = [round(scene.ball_distance(spheres[0], e)) for e in spheres[0].elements] if spheres else []
+    left = [round(scene.ball_distance(spheres[0], e)) for e in spheres[0].elements] \
+        if spheres else []
     ctx.check("a ball dropped inside its sphere is removed", left == [120],
               "tracks left: %s" % left)
 
@@ -221,7 +223,8 @@ def persistence(ctx):
               and near(saved_view.scale, 0.3, 1e-4), "center %s" % (saved_view.center,))
     same = len(saved) == len(written) and all(
         a.sample_id == b.sample_id and a.center == b.center and len(a.elements) == len(b.elements)
-        and all(near(x.ball_end[0], y.ball_end[0], 0.01) and near(x.ball_end[1], y.ball_end[1], 0.01)
+        and all(near(x.ball_end[0], y.ball_end[0], 0.01)
+                and near(x.ball_end[1], y.ball_end[1], 0.01)
                 and near(x.slider, y.slider, 1e-5) for x, y in zip(a.elements, b.elements))
         for a, b in zip(saved, written))
     ctx.check("closing the window writes every sphere and ball", same)
@@ -328,7 +331,8 @@ def sound(ctx):
     played = audio.drop_dropouts(audio.read_raw_s16(rec_path), 48000)
     found = audio.onsets(played, 48000)
     interval = math.pi * distance / BOUNCE_SPEED / 1000.0
-    ok = ctx.check("impacts heard", len(found) >= 10, "%d onsets, %.1f frames/s" % (len(found), fps))
+    ok = ctx.check("impacts heard", len(found) >= 10,
+                   "%d onsets, %.1f frames/s" % (len(found), fps))
     if not ok:
         return
     level = [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
@@ -409,7 +413,8 @@ def probe_level(ctx, shot, level, view):
     greys = [imaging.region_mean(shot, x, y, 40, 40)
              for x, y in ((45, 50), (1195, 50), (45, 630), (1195, 630))]
     ctx.check("%s: background grey %d" % (level, bg["grey"]),
-              all(near(g, bg["grey"], bg["tol"]) for g in greys), "corners %s" % [round(g) for g in greys])
+              all(near(g, bg["grey"], bg["tol"]) for g in greys),
+              "corners %s" % [round(g) for g in greys])
     c = view.to_window(0, 0)
     r = max(2, int(exp["disc"]["radius"] * s))
     disc = abs(imaging.region_mean(shot, int(c[0]) - r, int(c[1]) - r, 2 * r, 2 * r) - bg["grey"])
@@ -474,7 +479,8 @@ def levels(ctx):
     app.wait_frames(110)
     view, spheres = save_and_parse(app)
     still = view.to_world(*pointer)
-    ctx.check("the wheel zooms at the pointer", near(still[0], under[0], 1) and near(still[1], under[1], 1),
+    ctx.check("the wheel zooms at the pointer",
+              near(still[0], under[0], 1) and near(still[1], under[1], 1),
               "under the pointer before %s, after %s" % (under, still))
     shot = app.screenshot()
     ctx.keep_shot(shot, "level2")

@@ -268,7 +268,8 @@ class App:
 
     def xdo_out(self, *args):
         r = subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, env=dict(os.environ, DISPLAY=self.xserver.display))
+                           stderr=subprocess.DEVNULL,
+                           env=dict(os.environ, DISPLAY=self.xserver.display))
         return r.stdout.decode().strip()
 
     def move(self, x, y):
