@@ -1,6 +1,8 @@
 #include "Sphere.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Orbiloom.h"
 
@@ -75,16 +77,31 @@ void Sphere::draw() {
 }
 
 // Zoomed out, near balls are joined by lines that fade with their distance.
-// Every ordered pair is drawn, so each line is drawn twice.
+// Every ordered pair is drawn, so each line is drawn twice, in this order
+// (blending makes the order visible). The alpha of a pair is the same from
+// either side, so it is worked out once per unordered pair.
 void Sphere::drawConnections(float w2) {
     float span = std::max(boundsMax.y - boundsMin.y, boundsMax.x - boundsMin.x) * 0.6f;
-    for (SphereElement* a : elements) {
-        for (SphereElement* b : elements) {
-            if (a == b) continue;
-            float d = (a->ballPos - b->ballPos).length();
-            if (d >= span) continue;
-            ofSetColor(0, 0, 0, static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2));
-            ofLine(a->ballPos.x, a->ballPos.y, 0, b->ballPos.x, b->ballPos.y, 0);
+    const std::size_t n = elements.size();
+    // -1: not drawn. Row i holds the pairs (i, j) with j > i.
+    thread_local std::vector<int> alphas;
+    alphas.assign(n * n, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            float d = (elements[i]->ballPos - elements[j]->ballPos).length();
+            if (d < span)
+                alphas[i * n + j] = static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const ofVec2f& a = elements[i]->ballPos;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            int alpha = alphas[std::min(i, j) * n + std::max(i, j)];
+            if (alpha < 0) continue;
+            const ofVec2f& b = elements[j]->ballPos;
+            ofSetColor(0, 0, 0, alpha);
+            ofLine(a.x, a.y, 0, b.x, b.y, 0);
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "SphereElement.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "FontTools.h"
 #include "Orbiloom.h"
@@ -211,9 +213,31 @@ void SphereElement::drawLevel1(float w1, float br) {
     drawStepLabel();
 }
 
+namespace {
+
+// The decimal text of a step count. Labels are drawn every frame for every
+// element, and tracks are short, so the texts of small counts are kept.
+const std::string& stepLabelText(long long steps) {
+    thread_local std::vector<std::string> known;
+    thread_local std::string other;
+    if (steps < 0 || steps >= 256) {
+        other = ofToString(steps);
+        return other;
+    }
+    std::size_t i = static_cast<std::size_t>(steps);
+    if (known.size() <= i) {
+        for (std::size_t k = known.size(); k <= i; ++k) {
+            known.push_back(ofToString(static_cast<long long>(k)));
+        }
+    }
+    return known[i];
+}
+
+}  // namespace
+
 void SphereElement::drawStepLabel() {
     float steps = Orbiloom::ballStep > 0 ? std::floor(ballDistance / Orbiloom::ballStep) : 0;
-    std::string label = ofToString(static_cast<long long>(steps));
+    const std::string& label = stepLabelText(static_cast<long long>(steps));
     glPushMatrix();
     glTranslatef(ballEnd.x, ballEnd.y, 0);
     glRotatef(ofRadToDeg(angle) + 90, 0, 0, 1);
