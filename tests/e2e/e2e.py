@@ -12,6 +12,8 @@ import tempfile
 import time
 import traceback
 
+# No bytecode caches left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import scenarios  # noqa: E402
