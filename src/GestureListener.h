@@ -5,14 +5,11 @@
 
 class GestureListener {
 public:
-    virtual void onTouch(ofVec2f position) { (void)position; }
-    virtual void onDrag(ofVec2f position) { (void)position; }
-    virtual void onRelease(ofVec2f position) { (void)position; }
-    virtual void onPan(ofVec2f delta) { (void)delta; }
-    virtual void onZoom(ofVec2f position, float factor) {
-        (void)position;
-        (void)factor;
-    }
+    virtual void onTouch(ofVec2f /*position*/) {}
+    virtual void onDrag(ofVec2f /*position*/) {}
+    virtual void onRelease(ofVec2f /*position*/) {}
+    virtual void onPan(ofVec2f /*delta*/) {}
+    virtual void onZoom(ofVec2f /*position*/, float /*factor*/) {}
     virtual void onUndoDrag() {}
 
 protected:

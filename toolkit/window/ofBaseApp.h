@@ -9,12 +9,12 @@ public:
     virtual void update() {}
     virtual void draw() {}
     virtual void exit() {}
-    virtual void windowResized(int w, int h) { (void)w; (void)h; }
-    virtual void keyPressed(int key) { (void)key; }
-    virtual void keyReleased(int key) { (void)key; }
-    virtual void mouseMoved(int x, int y) { (void)x; (void)y; }
-    virtual void mouseDragged(int x, int y, int button) { (void)x; (void)y; (void)button; }
-    virtual void mousePressed(int x, int y, int button) { (void)x; (void)y; (void)button; }
-    virtual void mouseReleased(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void windowResized(int /*w*/, int /*h*/) {}
+    virtual void keyPressed(int /*key*/) {}
+    virtual void keyReleased(int /*key*/) {}
+    virtual void mouseMoved(int /*x*/, int /*y*/) {}
+    virtual void mouseDragged(int /*x*/, int /*y*/, int /*button*/) {}
+    virtual void mousePressed(int /*x*/, int /*y*/, int /*button*/) {}
+    virtual void mouseReleased(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void mouseReleased() {}
 };
