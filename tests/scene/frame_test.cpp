@@ -75,3 +75,43 @@ TEST_F(SceneFrameTest, VignetteLightensTheEdgesAndTheOutlineMarksTheBand) {
     EXPECT_LE(darkest, 10);
     EXPECT_GT(pixelAt(px, W, W / 2, 15).r, 80);
 }
+
+TEST_F(SceneFrameTest, HalfLevelTwoWeightTintsVignetteAndOutlineByHalf) {
+    Orbiloom::level0Percent = 1;  // background grey 80
+    Orbiloom::level2Percent = 0.5f;
+    std::vector<unsigned char> px = drawFrame();
+    // A white vignette corner tinted 127, screened over grey 80: 127 * 175 / 255 + 80.
+    EXPECT_NEAR(pixelAt(px, W, 0, 0).r, 167, 2);
+    // The outline with alpha 127 halves what lies under it, seen a few rows further in.
+    int darkest = 255;
+    for (int y = 28; y <= 32; ++y) darkest = std::min(darkest, pixelAt(px, W, W / 2, y).r);
+    EXPECT_NEAR(darkest, pixelAt(px, W, W / 2, 34).r * (1 - 127 / 255.0), 4);
+
+    // With no level-2 weight at all neither is drawn: the frame is plain grey.
+    Orbiloom::level2Percent = 0;
+    px = drawFrame();
+    int off = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) off += pixelAt(px, W, x, y).r != 80;
+    }
+    EXPECT_EQ(off, 0);
+}
+
+TEST_F(SceneFrameTest, BandPulsesDarkOnlyWhileASphereIsHeld) {
+    Orbiloom::level0Percent = 1;
+    Orbiloom::level2Percent = 1;
+    const int free = pixelAt(drawFrame(), W, W / 2, 15).r;
+    Sphere held(ofVec2f(0, 0), 0);
+    scene->grabbedSphere = &held;
+    // sin(now * 0.01) is -1 at 471 ms, 0 at 0 ms and 1 at 157 ms: band alpha 0, 15 and 29.
+    const struct {
+        long long ms;
+        int alpha;
+    } cases[] = {{471, 0}, {0, 15}, {157, 29}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        ofTestSetElapsedTimeMillis(c.ms);
+        EXPECT_NEAR(pixelAt(drawFrame(), W, W / 2, 15).r, free * (1 - c.alpha / 255.0), 1.5);
+    }
+    scene->grabbedSphere = nullptr;
+}
