@@ -199,7 +199,6 @@ void Orbiloom::updateZoomLevels() {
     // rate keeps the fade from jumping to its end in that case.
     float fps = ofGetFrameRate();
     if (!(fps > 0) || !std::isfinite(fps)) fps = ofGetTargetFrameRate();
-    if (!(fps > 0)) fps = 60;
     const float step = 60 / fps * levelFadeSpeed;
 
     level0Percent = raiseOrLower(level0Percent, zoomLevel == 0, step);
