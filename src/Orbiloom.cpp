@@ -286,7 +286,16 @@ void Orbiloom::onZoom(ofVec2f p, float factor) {
         (tView.targetScale >= tView.maxScale && factor > 1)) {
         return;
     }
+    // A factor small enough to round the anchors onto one point would leave the
+    // same unrecoverable zero scale as a factor of 0.
+    const ofVec2f center = tView.center, left = tView.left;
     zoomView(p, factor);
+    if (tView.center == tView.left) {
+        tView.center = center;
+        tView.left = left;
+        ofLogWarning() << "scene: zoom by factor " << factor << " refused";
+        return;
+    }
     tView.calcTranstormation();
 }
 

@@ -73,7 +73,7 @@ TEST_F(SceneTest, ZoomLimitsLookAtTheTargetScaleBeforeTheStep) {
         {0.1f, 0.995f, false},   {0.1f, 1.005f, true},    {2.0f, 1.005f, false},
         {2.0f, 0.995f, true},    {0.1004f, 0.995f, true}, {0.05f, 0.9f, false},
         {1.0f, 0.0f, false},     {1.0f, -2.0f, false},    {1.0f, NAN, false},
-        {1.0f, INFINITY, false},
+        {1.0f, INFINITY, false}, {1.0f, 1e-8f, false},
     };
     for (const ZoomCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startScale << " x " << c.factor);
