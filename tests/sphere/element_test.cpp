@@ -162,6 +162,20 @@ TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
     EXPECT_FLOAT_EQ(ofSoundGetVoices().back().gain, 0.2f);
 }
 
+TEST_F(ElementTest, MissingSampleBouncesAndFlashesInSilence) {
+    // Only sfx/0.wav exists in the test data folder.
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 9);
+    EXPECT_FALSE(e.player.isLoaded());
+    std::uint64_t before = voicesStarted();
+    for (int t = 0; t <= 200; t++) {
+        ofTestSetElapsedTimeMillis(t);
+        e.update();
+    }
+    EXPECT_EQ(voicesStarted(), before);
+    EXPECT_EQ(e.flashTimer.duration, e.flashDuration);  // the impact at 180 flashed
+    EXPECT_NEAR(e.ballPos.x, 350, 10);
+}
+
 TEST_F(ElementTest, BallBouncesBetweenTrackEndAndRim) {
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
     ofTestSetElapsedTimeMillis(0);
