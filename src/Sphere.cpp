@@ -230,11 +230,13 @@ void Sphere::load(ofxXmlSettings* xml) {
                            << ") or slider " << slider << " out of range";
             continue;
         }
-        // The knob lies on its track; anything else is a hand edit that would
-        // give a negative or absurd playback speed.
-        if (slider < 0 || slider > 1) {
-            ofLogWarning() << "scene file: slider value " << slider << " held to 0..1";
-            slider = ofClamp(static_cast<float>(slider), 0, 1);
+        // Dragging can leave a knob beyond the track's end (a pointer exactly as
+        // far from both ends), so values above 1 are kept; only a negative or
+        // absurd hand edit is held back.
+        const double maxSlider = 1000;
+        if (slider < 0 || slider > maxSlider) {
+            ofLogWarning() << "scene file: slider value " << slider << " held to 0.." << maxSlider;
+            slider = slider < 0 ? 0 : maxSlider;
         }
         ofVec2f point(static_cast<float>(x), static_cast<float>(y));
         keepSavedBallEnd(addElement(point, static_cast<float>(slider), started), point);

@@ -327,11 +327,14 @@ TEST_F(SceneFileTest, OutOfRangeSpheresAndElementsAreSkippedWithALogLine) {
     Sphere* s = scene->spheres[0];
     EXPECT_EQ(s->center, ofVec2f(10, 0));
     ASSERT_EQ(s->elements.size(), 3u);
-    EXPECT_FLOAT_EQ(s->elements[0]->sliderPercent, 1);
+    // A knob beyond the track's end is one the slider itself can leave (a pointer
+    // exactly as far from both ends), so 5 comes back as it was saved.
+    EXPECT_FLOAT_EQ(s->elements[0]->sliderPercent, 5);
     EXPECT_FLOAT_EQ(s->elements[1]->sliderPercent, 0);
-    EXPECT_FLOAT_EQ(s->elements[2]->sliderPercent, 1);
+    EXPECT_FLOAT_EQ(s->elements[2]->sliderPercent, 1000);
+    EXPECT_FALSE(logged("slider value 5"));
     for (const char* line : {"skipped sphere 0", "skipped sphere 1", "skipped sphere 2",
-                             "skipped element 0", "skipped element 1", "slider value 5"}) {
+                             "skipped element 0", "skipped element 1", "slider value -1"}) {
         EXPECT_TRUE(logged(line)) << line;
     }
 }
