@@ -5,6 +5,7 @@
 #include "ofGraphics.h"
 #include "ofGraphicsBatch.h"
 #include "ofLog.h"
+#include "ofMipmap.h"
 
 namespace {
 int channelsOf(int glFormat) {
@@ -129,16 +130,35 @@ bool ofTexture::upload() const {
         ofGraphicsFlush();
         glBindTexture(GL_TEXTURE_2D, glId);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        // Pictures are mostly drawn far below their size: a level near the
+        // drawn size averages every texel instead of picking scattered ones
+        // that shimmer as the view moves. (On llvmpipe this costs CPU: it
+        // samples two levels per pixel, and its caches were never the limit.)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, internalFormat,
-                     GL_UNSIGNED_BYTE, pixels.data());
+        uploadLevels();
         glBindTexture(GL_TEXTURE_2D, 0);
         dirty = false;
     }
     return true;
+}
+
+// Every level down to 1 x 1, as a texture with mipmap filtering is incomplete
+// (and draws nothing) while any level is missing.
+void ofTexture::uploadLevels() const {
+    const int channels = channelsOf(internalFormat);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, internalFormat,
+                 GL_UNSIGNED_BYTE, pixels.data());
+    ofMipmapLevel level{width, height, {}};
+    const unsigned char* above = pixels.data();
+    for (int i = 1; level.width > 1 || level.height > 1; ++i) {
+        level = ofMipmapHalve(above, level.width, level.height, channels);
+        glTexImage2D(GL_TEXTURE_2D, i, internalFormat, level.width, level.height, 0, internalFormat,
+                     GL_UNSIGNED_BYTE, level.texels.data());
+        above = level.texels.data();
+    }
 }
 
 void ofTexture::draw(float x, float y, float w, float h) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A texture whose pixels are kept in memory and uploaded to GL when first
 // drawn with a context current, so textures can be built before the window
-// exists and checked in tests without one.
+// exists and checked in tests without one. GL gets every smaller level too
+// (alpha-weighted halves), so pictures drawn far below their size stay smooth.
 #include <vector>
 
 #include "ofGL.h"
@@ -38,5 +39,6 @@ private:
     mutable unsigned glGeneration = 0;  // context the id belongs to
     mutable bool dirty = false;
 
-    bool upload() const;  // true when glId holds the current pixels
+    bool upload() const;        // true when glId holds the current pixels
+    void uploadLevels() const;  // the pixels and every smaller level, to the bound id
 };

@@ -93,6 +93,22 @@ TEST_F(Drawing, SubsectionDrawsOnlyTheChosenTexels) {
     expectNear(28, 35, {10, 10, 10, 255});
 }
 
+TEST_F(Drawing, MinifiedTextureShowsTheAverageOfItsDetail) {
+    // One white column in every 16, drawn 16 times smaller: each pixel covers
+    // one white and 15 black columns. Sampling only the full-size texels would
+    // land between columns 7 and 8 of each group and miss the white entirely.
+    const int size = 128;
+    std::vector<unsigned char> texels(size * size, 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; x += 16) texels[y * size + x] = 255;
+    }
+    ofTexture t;
+    t.allocate(size, size, GL_LUMINANCE);
+    t.loadData(texels.data(), size, size, GL_LUMINANCE);
+    t.draw(10, 10, 8, 8);
+    for (int p = 11; p < 17; ++p) expectNear(p, 13, {16, 16, 16, 255}, 3);
+}
+
 TEST_F(Drawing, TextureUploadsAgainInANewContext) {
     const unsigned char grey[] = {90};
     ofTexture t;
