@@ -10,25 +10,33 @@
 // figure least disturbed by a shared machine) and the GL's samples per pixel.
 // Without a GL context or data folder the run is skipped.
 //
+// A second benchmark runs the busy scene for a minute of frames with its sound
+// rendered and reports the heap and resident size: the heap must hold steady.
+//
 // Data: a temporary copy of the repository's data folder (images, font,
 // samples; never the scene file), found through ORBILOOM_DATA_DIR or as
 // "data" beside the executable or one of its parent folders.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FontTools.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
 #include "ofMain.h"
+#include "ofSoundMixer.h"
 #include "ofTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -102,7 +110,7 @@ public:
     // random angles and track lengths (two to ten steps).
     void populate(int spheres, int balls, float scale) {
         showView(scale);
-        int cols = static_cast<int>(std::ceil(std::sqrt(spheres * float(W) / H)));
+        int cols = std::max(1, static_cast<int>(std::ceil(std::sqrt(spheres * float(W) / H))));
         int rows = (spheres + cols - 1) / cols;
         ofSeedRandom(7);
         for (int i = 0; i < spheres; ++i) {
@@ -211,6 +219,63 @@ void BM_SceneFrame(benchmark::State& state) {
                    " balls, level " + std::to_string(level) + (multisample ? ", 4x MSAA" : ""));
 }
 
+// Heap in use (small blocks and mapped large ones), in MiB.
+double heapMiB() {
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Resident memory of the process, in MiB; 0 when /proc cannot tell.
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kib = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> kib;
+            break;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return kib / 1024.0;
+}
+
+// Memory of a scene as the program runs it: each frame goes to the GL as the
+// window's buffer swap sends it, and renders its 16 ms of sound, so voices
+// start, stop and finish as they would on a device. Arguments: spheres, balls
+// per sphere, frames. Counters: heap after the first frames and at the end,
+// the heap's growth over the second half (a leak keeps growing there, a cache
+// does not) and the resident size at the end.
+void BM_SceneMemory(benchmark::State& state) {
+    const int spheres = static_cast<int>(state.range(0));
+    const int balls = static_cast<int>(state.range(1));
+    const int frames = static_cast<int>(state.range(2));
+    BenchScene bench(false);
+    if (!bench.ready) {
+        state.SkipWithError("no GL context or no data folder");
+        return;
+    }
+    std::vector<float> sound(2 * ofSoundGetSampleRate() * 16 / 1000);
+    for (auto _ : state) {
+        bench.populate(spheres, balls, 0.15f);
+        const double start = heapMiB();
+        double half = start;
+        for (int i = 0; i < frames; ++i) {
+            bench.frame();
+            ofGraphicsFlush();
+            glFinish();
+            ofSoundRender(sound.data(), static_cast<int>(sound.size() / 2));
+            if (i == frames / 2) half = heapMiB();
+        }
+        state.counters["heap_start_mib"] = start;
+        state.counters["heap_end_mib"] = heapMiB();
+        state.counters["heap_growth_second_half_mib"] = heapMiB() - half;
+        state.counters["rss_end_mib"] = residentMiB();
+    }
+    state.SetLabel(std::to_string(spheres) + " spheres x " + std::to_string(balls) + " balls, " +
+                   std::to_string(frames) + " frames");
+}
+
 }  // namespace
 
 // The two scenes of many balls at each zoom level; then the cost of 4x
@@ -226,5 +291,15 @@ BENCHMARK(BM_SceneFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
+
+// The busy scene of the running program (scale 0.15) for a minute of frames
+// at 60 per second, and an empty scene for comparison.
+BENCHMARK(BM_SceneMemory)
+    ->ArgNames({"spheres", "balls", "frames"})
+    ->Args({50, 10, 3600})
+    ->Args({0, 0, 600})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
