@@ -1,5 +1,6 @@
 #include "SphereElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,13 +13,16 @@ namespace {
 const float twoPi = 6.2831855f;
 
 // Rounds down to a multiple of 1/sliderRes. The small tolerance lets a value
-// that was printed with six digits (3/36 reads back as 0.0833333) come back at
-// the step it was saved at, while a random value still rounds down. Computed
-// in double with floor so that no value, however large, overflows an int.
+// that was printed with six significant digits (3/36 reads back as 0.0833333,
+// 210/36 as 5.83333) come back at the step it was saved at, while a random
+// value still rounds down; it grows with the value because the printing error
+// does. Computed in double with floor so that no value overflows an int.
 float quantiseSlider(float value) {
     double res = Orbiloom::sliderRes;
     if (res <= 0) return value;
-    return static_cast<float>(std::floor(static_cast<double>(value) * res + 1e-4) / res);
+    double steps = static_cast<double>(value) * res;
+    double tolerance = std::max(1e-4, std::fabs(steps) * 1e-5);
+    return static_cast<float>(std::floor(steps + tolerance) / res);
 }
 
 ofVec2f direction(float angle) {

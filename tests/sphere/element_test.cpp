@@ -85,8 +85,9 @@ TEST_F(ElementTest, SliderValueRoundsDownToOneOf37Steps) {
         EXPECT_FLOAT_EQ(e.sliderPercent, k.expected) << "given " << k.given;
     }
     // Every step, printed with six significant digits as the scene file keeps
-    // it and read back, comes back at the same step.
-    for (int i = 0; i <= 36; i++) {
+    // it and read back, comes back at the same step; so do the steps beyond 1
+    // that a drag can leave, up to the largest value the file reader keeps.
+    for (int i = 0; i <= 36 * 1000; i += (i < 36 * 20 ? 1 : 7)) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", static_cast<double>(static_cast<float>(i) / 36));
         SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), std::strtof(text, nullptr), 0, 0);
