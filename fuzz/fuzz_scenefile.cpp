@@ -20,17 +20,7 @@ std::filesystem::path dataDir;
 
 // The class-wide state that Orbiloom::setup leaves before it reads the file.
 void setUpScene() {
-    Orbiloom::sphereRadius = 300;
-    Orbiloom::ballRadius = 50;
-    Orbiloom::maxCenterSphereDistance = 768;
-    Orbiloom::sliderStartBorder = 20;
-    Orbiloom::sliderEndBorder = 15;
-    Orbiloom::sliderSize = 15;
-    Orbiloom::grabDistanceMultiply = 2.5f;
-    Orbiloom::ballStep = 40;
-    Orbiloom::sliderRes = 36;
-    Orbiloom::bounceSpeed = 0.7f;
-    Orbiloom::screenBorder = 30;
+    Orbiloom::setClassTunables();
     Orbiloom::zoomLevel = 1;
 
     TangibleView& v = Orbiloom::tView;

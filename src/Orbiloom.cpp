@@ -79,17 +79,7 @@ void Orbiloom::setup() {
     zoomLevel2Threshold = 0.01f;
     levelFadeSpeed = 0.03f;
 
-    sphereRadius = 300;
-    ballRadius = 50;
-    maxCenterSphereDistance = static_cast<float>(0.6 * std::max(ofGetWidth(), ofGetHeight()));
-    sliderStartBorder = 20;
-    sliderEndBorder = 15;
-    sliderSize = 15;
-    grabDistanceMultiply = 2.5f;
-    ballStep = 40;
-    sliderRes = 36;
-    bounceSpeed = 0.7f;
-    screenBorder = 30;
+    setClassTunables();
 
     selectorOpenTime = 500;
     isSelecting = false;
@@ -116,6 +106,20 @@ void Orbiloom::setup() {
     infoScreen.setup();
     load();
     sceneRead = true;
+}
+
+void Orbiloom::setClassTunables() {
+    sphereRadius = 300;
+    ballRadius = 50;
+    maxCenterSphereDistance = static_cast<float>(0.6 * std::max(ofGetWidth(), ofGetHeight()));
+    sliderStartBorder = 20;
+    sliderEndBorder = 15;
+    sliderSize = 15;
+    grabDistanceMultiply = 2.5f;
+    ballStep = 40;
+    sliderRes = 36;
+    bounceSpeed = 0.7f;
+    screenBorder = 30;
 }
 
 void Orbiloom::setupStartView() {

@@ -56,6 +56,9 @@ public:
     static ofTexture texSphereInside;
 
     void setup();
+    // The class-wide tunables as setup gives them (the silence distance from
+    // the window size of the moment); also for code that runs spheres alone.
+    static void setClassTunables();
     void update();
     void updateZoomLevels();
     void updateVolumes();

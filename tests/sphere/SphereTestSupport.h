@@ -46,17 +46,7 @@ inline void writeTinyWav(const std::string& path, int frames = 4000, int rate = 
 
 // The class-wide values that Orbiloom::setup gives.
 inline void setTunables() {
-    Orbiloom::sphereRadius = 300;
-    Orbiloom::ballRadius = 50;
-    Orbiloom::maxCenterSphereDistance = 768;
-    Orbiloom::sliderStartBorder = 20;
-    Orbiloom::sliderEndBorder = 15;
-    Orbiloom::sliderSize = 15;
-    Orbiloom::grabDistanceMultiply = 2.5f;
-    Orbiloom::ballStep = 40;
-    Orbiloom::sliderRes = 36;
-    Orbiloom::bounceSpeed = 0.7f;
-    Orbiloom::screenBorder = 30;
+    Orbiloom::setClassTunables();
     Orbiloom::zoomLevel = 1;
 }
 
