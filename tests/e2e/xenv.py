@@ -30,6 +30,17 @@ def _which(tool):
         raise E2EError("%s is not installed (scripts/setup.sh installs it)" % tool)
 
 
+def _end(proc):
+    """Asks a helper process to end, and kills it if it has not within 5 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def build_swapcount(out_dir):
     """The frame counter, compiled from its source next to this file."""
     _which("cc")
@@ -64,13 +75,7 @@ class XServer:
         self.display = ":" + number.strip().decode()
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        _end(self.proc)
 
 
 class SoundServer:
@@ -118,13 +123,7 @@ class SoundServer:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        _end(self.proc)
         self.log.close()
 
 
