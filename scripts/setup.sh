@@ -1,18 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the instrument need
-# (only those that are missing), then configures and builds into build/.
+# Installs the Debian packages the build needs (only those that are missing),
+# then configures and builds into build/. The tools for the tests, benchmarks,
+# fuzz run and end-to-end suite come in only when the arguments leave tests or
+# benchmarks on (both are on by default), so ./run.sh installs just what the
+# instrument needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(
+# What building and running the instrument needs.
+RUN_PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libgl1-mesa-dev libgl1-mesa-dri
-  libsndfile1-dev libpugixml-dev libstb-dev libfreetype-dev fonts-dejavu-core
+  libsndfile1-dev libpugixml-dev libstb-dev libfreetype-dev
+)
+# What testing adds: the test and benchmark libraries, the fonts the text tests
+# and the data generator read, clang and its sanitizer runtime for the fuzz run,
+# and the private X and sound servers and X tools of the end-to-end suite.
+TEST_PACKAGES=(
+  fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils sox
   x11-apps python3
 )
+
+is_off() {
+  case "${1^^}" in OFF | 0 | FALSE | NO | N) return 0 ;; *) return 1 ;; esac
+}
+tests=ON
+bench=ON
+for arg in "$@"; do
+  case "$arg" in
+    -DORBILOOM_TESTS=* | -DORBILOOM_TESTS:*=*) tests=${arg#*=} ;;
+    -DORBILOOM_BENCH=* | -DORBILOOM_BENCH:*=*) bench=${arg#*=} ;;
+  esac
+done
+PACKAGES=("${RUN_PACKAGES[@]}")
+if ! is_off "$tests" || ! is_off "$bench"; then PACKAGES+=("${TEST_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
