@@ -305,16 +305,10 @@ void Orbiloom::onZoom(ofVec2f p, float factor) {
 
 void Orbiloom::zoomView(ofVec2f p, float factor) {
     ofVec2f* anchors[2] = {&tView.center, &tView.left};
+    const float k = factor - 1;
     for (ofVec2f* a : anchors) {
-        if (factor > 1) {
-            const float k = factor - 1;
-            a->x = a->x + (a->x - p.x) * k;
-            a->y = a->y + (a->y - p.y) * k;
-        } else {
-            const float k = 1 - factor;
-            a->x = a->x - (a->x - p.x) * k;
-            a->y = a->y - (a->y - p.y) * k;
-        }
+        a->x = a->x + (a->x - p.x) * k;
+        a->y = a->y + (a->y - p.y) * k;
     }
 }
 

@@ -11,6 +11,9 @@ testApp::~testApp() {
 
 void testApp::setup() {
     ofBackground(255, 255, 255, 255);
+    // verdana.ttf holds DejaVu Sans (from Debian's fonts-dejavu-core, licence
+    // beside it in the data folder), a free face close to Verdana's wide,
+    // open letters; the file keeps the name the data folder has always used.
     FontTools::loadFont("verdana.ttf", 64);
     init();
 }

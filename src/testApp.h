@@ -31,7 +31,6 @@ public:
     void mouseDragged(int x, int y, int button) override;
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
-    using ofBaseApp::mouseReleased;
 
     void onTouch(ofVec2f position) override;
     void onDrag(ofVec2f position) override;
@@ -41,9 +40,6 @@ public:
     void onUndoDrag() override;
 
     void mouseScroll(int device, int wheel, int amount) override;
-    using ofxManyMouse::mouseMoved;
-    using ofxManyMouse::mousePressed;
-    using ofxManyMouse::mouseReleased;
 
 private:
     void recordMouse(int x, int y);

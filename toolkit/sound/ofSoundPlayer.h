@@ -21,6 +21,8 @@ public:
 
     // fileName relative to the data folder; only regular files are opened.
     // Resets multi-play to off. False (one log line) when nothing playable loaded.
+    // stream is accepted and ignored: every sound is decoded whole here, so the
+    // audio thread never waits on a file.
     bool loadSound(const std::string& fileName, bool stream = false);
     void unloadSound();
     bool isLoaded() const;

@@ -2,8 +2,8 @@
 // Opening the one window and running the frame loop.
 //
 //   ofAppGlutWindow window;
-//   ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);  // exits with one log line if there is no
-//   display return ofRunApp(new testApp());                // owns and finally deletes the app
+//   ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);  // no display: one log line, then exit
+//   return ofRunApp(new testApp());                // owns and finally deletes the app
 //
 // The loop paces frames to ofSetFrameRate (not vsync), delivers input, runs the
 // update event (scroll wheel) and ends on window close, SIGINT or SIGTERM; then

@@ -16,5 +16,4 @@ public:
     virtual void mouseDragged(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void mousePressed(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void mouseReleased(int /*x*/, int /*y*/, int /*button*/) {}
-    virtual void mouseReleased() {}
 };

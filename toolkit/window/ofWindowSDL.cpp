@@ -33,7 +33,6 @@ ofSDLWindow tryOpen(const char* title, int w, int h, Uint32 flags, int samples) 
         win.window = nullptr;
         return win;
     }
-    win.multisampled = samples > 0;
     return win;
 }
 }  // namespace

@@ -8,7 +8,6 @@
 struct ofSDLWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool multisampled = false;  // true when 4x multisampling was granted
 };
 
 // False with the reason when SDL has no display to open a window on.

@@ -8,11 +8,7 @@ class ofxManyMouse {
 public:
     ofxManyMouse();
     virtual ~ofxManyMouse();
-    virtual void mouseMoved(int /*device*/, int /*axis*/, int /*delta*/) {}
-    virtual void mousePressed(int /*device*/, int /*button*/) {}
-    virtual void mouseReleased(int /*device*/, int /*button*/) {}
     virtual void mouseScroll(int /*device*/, int /*wheel*/, int /*amount*/) {}
-    virtual void mouseDisconnected(int /*device*/) {}
 
     // Called by the window for every wheel event; tests may call it too.
     static void queueScroll(int device, int wheel, int amount);
