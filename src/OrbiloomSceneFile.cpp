@@ -113,10 +113,6 @@ void Orbiloom::load() {
     if (inView) xml.popTag();
     restoreView(tView, viewCenter, viewLeft);
 
-    // Elements place their balls only at the middle zoom level; setup is there
-    // already, and a read from anywhere else must not depend on it.
-    int savedLevel = zoomLevel;
-    zoomLevel = 1;
     int count = xml.getNumTags("sphere");
     for (int i = 0; i < count; i++) {
         if (!xml.pushTag("sphere", i)) continue;
@@ -135,7 +131,6 @@ void Orbiloom::load() {
         }
         xml.popTag();
     }
-    zoomLevel = savedLevel;
     sceneRead = true;
 }
 

@@ -37,20 +37,15 @@ void setAlphaColor(int r, int g, int b, float alpha) {
 
 SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, int started,
                              int sampleId)
-    : sampleId(sampleId), center(center), started(started) {
-    this->sliderPercent = quantiseSlider(sliderPercent);
-    setBall(ballPoint);
-    volume = 1.0f;
-    alive = true;
-    positiveHalf = false;
-    skipTrigger = true;
-    sliderLength =
-        Orbiloom::sphereRadius - (Orbiloom::sliderEndBorder + Orbiloom::sliderStartBorder);
-    showStepLabels = false;
-    active = true;
-    sliderDragged = false;
-    ballDragged = false;
-    flashDuration = 500;
+    : sampleId(sampleId),
+      center(center),
+      sliderPercent(quantiseSlider(sliderPercent)),
+      sliderLength(Orbiloom::sphereRadius -
+                   (Orbiloom::sliderEndBorder + Orbiloom::sliderStartBorder)),
+      started(started) {
+    // A ball point inside the disc still gives a sounding element: the track
+    // takes the shortest length in that direction.
+    placeBall(ballPoint);
     flashTimer.start(1);
     player.loadSound("sfx/" + ofToString(sampleId) + ".wav", false);
 }
@@ -73,10 +68,14 @@ void SphereElement::setBall(ofVec2f p) {
         undoStarted = started;
     }
     ballDragged = true;
+    active = placeBall(p);
+    skipTrigger = true;
+    showStepLabels = true;
+}
 
+bool SphereElement::placeBall(ofVec2f p) {
     float r = Orbiloom::sphereRadius;
     float d = (center - p).length();
-    active = d > r;
     angle = atan2f(p.y - center.y, p.x - center.x);
 
     // The track end snaps to the nearest step beyond the rim (halves go
@@ -88,8 +87,7 @@ void SphereElement::setBall(ofVec2f p) {
     ballDistance = std::max(static_cast<float>(snapped), 2 * s);
 
     layout();
-    skipTrigger = true;
-    showStepLabels = true;
+    return d > r;
 }
 
 void SphereElement::updatePositions(ofVec2f c) {

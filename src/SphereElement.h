@@ -52,6 +52,10 @@ public:
     void layout();
 
 private:
+    // Sets the direction and the snapped track length from a point the ball
+    // was dragged to, and lays the element out; true when the point lies
+    // outside the disc. Reads no zoom level, so construction can use it.
+    bool placeBall(ofVec2f p);
     // The three zoom-level layers of draw(); weights 0..1, t = flash progress, f = 1 - t.
     void drawLevel0(float w0, float t, float f, float br);
     void drawLevel1(float w1, float br);

@@ -76,6 +76,22 @@ TEST_F(ElementTest, LayoutLiesAlongTheDirectionFromTheCentre) {
     EXPECT_EQ(e.sliderPos, ofVec2f(152.5f, 0));
 }
 
+TEST_F(ElementTest, ConstructionPlacesTheBallAtEveryZoomLevel) {
+    // A scene read while zoomed in or out gets the same elements as at the
+    // middle level, and none of them counts as dragged.
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        Orbiloom::zoomLevel = level;
+        SphereElement e(ofVec2f(0, 0), ofVec2f(0, 410), 0.5f, 0, 0);
+        EXPECT_FLOAT_EQ(e.ballDistance, 120);
+        EXPECT_NEAR(e.ballEnd.y, 420, 1e-3);
+        EXPECT_NEAR(e.sliderPos.y, 152.5f, 1e-3);
+        EXPECT_FALSE(e.ballDragged);
+        EXPECT_FALSE(e.showStepLabels);
+        EXPECT_EQ(Orbiloom::zoomLevel, level);
+    }
+}
+
 TEST_F(ElementTest, SliderValueRoundsDownToOneOf37Steps) {
     struct Case {
         float given, expected;
@@ -108,10 +124,9 @@ TEST_F(ElementTest, SetSliderUsesTheDistanceFromTheInnerEnd) {
         // Equally far from both ends and beyond the length: may exceed 1.
         {{152.5f, 300}, std::floor(std::hypot(132.5f, 300.0f) / 265 * 36) / 36},
     };
+    Orbiloom::zoomLevel = 0;
     for (const Case& k : cases) {
-        Orbiloom::zoomLevel = 1;
         SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0, 0, 0);
-        Orbiloom::zoomLevel = 0;
         e.setSlider(k.p);
         float want = std::floor(k.expected * 36 + 1e-4f) / 36;
         EXPECT_FLOAT_EQ(e.sliderPercent, want) << k.p.x << ", " << k.p.y;

@@ -133,11 +133,10 @@ TEST_F(SphereTest, MovingAtLevelTwoKeepsOrDeletesBySpotOfRelease) {
         {{10, 360}, true, false},   // left border band
         {{10, 360}, false, true},   // no drag: a plain touch keeps it
     };
+    Orbiloom::zoomLevel = 2;
     for (const Case& k : cases) {
-        Orbiloom::zoomLevel = 1;
         Sphere s(mid, 0);
         SphereElement* e = s.addElement(mid + ofVec2f(310, 0), 0, 0);
-        Orbiloom::zoomLevel = 2;
         s.onTouch(mid + ofVec2f(10, 10));
         if (k.dragged) {
             s.onDrag(mid + ofVec2f(10, 10));
