@@ -18,23 +18,10 @@ namespace {
 
 std::filesystem::path dataDir;
 
-// The class-wide state that Orbiloom::setup leaves before it reads the file.
-void setUpScene() {
+// The tunables and start view that Orbiloom::setup gives before it reads the file.
+void setUpScene(Orbiloom& scene) {
     Orbiloom::setClassTunables();
-    Orbiloom::zoomLevel = 1;
-
-    TangibleView& v = Orbiloom::tView;
-    v.center.set(448, 252);
-    v.left.set(448.3f, 252);
-    v.translation.set(0, 0);
-    v.targetTranslation = v.center;
-    v.scale = 1;
-    v.targetScale = 0.3f;
-    v.minScale = 0.1f;
-    v.maxScale = 2.0f;
-    v.easing = 0.07f;
-    v.bounds.set(-15000, -15000, 30000, 30000);
-    v.useBounds = true;
+    scene.setupStartView();
 }
 
 bool setUpOnce() {
@@ -79,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(dataDir / "orbiloom.dat", std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    setUpScene();
     {
         Orbiloom scene;
+        setUpScene(scene);
         scene.load();
         for (int frame = 0; frame < 3; frame++) {
             ofTestAdvanceMillis(400);
@@ -97,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is left out: it is kept only as two six-digit anchors, so its scale can
     // move in the last digit, and at the canvas bounds that moves the anchors.
     std::string first = spheresOf(readScene());
-    setUpScene();
     {
         Orbiloom scene;
+        setUpScene(scene);
         scene.load();
         scene.save();
     }

@@ -73,8 +73,6 @@ Orbiloom::~Orbiloom() {
 }
 
 void Orbiloom::setup() {
-    minZoom = 0.1f;
-    maxZoom = 2.0f;
     zoomLevel0Threshold = 0.42f;
     zoomLevel2Threshold = 0.01f;
     levelFadeSpeed = 0.03f;
@@ -93,11 +91,6 @@ void Orbiloom::setup() {
     selector.lastSelectedIndex = -1;
     ofAddListener(selector.samplePreview, this, &Orbiloom::onSamplePreview);
     ofAddListener(selector.sampleSelected, this, &Orbiloom::onSampleSelected);
-
-    if (tView.minScale < tView.targetScale) {
-        zoomView(ofVec2f(ofGetWidth() * 0.5f, ofGetHeight() * 0.5f), 0.3f);
-        tView.calcTranstormation();
-    }
 
     ofImage image;
     loadSphereTexture(image, "sphereOut.png", texSphereOutside);
@@ -123,6 +116,8 @@ void Orbiloom::setClassTunables() {
 }
 
 void Orbiloom::setupStartView() {
+    minZoom = 0.1f;
+    maxZoom = 2.0f;
     tView.center.set(0, 0);
     tView.left.set(1, 0);
     tView.translation.set(0, 0);
@@ -134,6 +129,12 @@ void Orbiloom::setupStartView() {
     tView.easing = 0.07f;
     tView.bounds.set(-15000, -15000, 30000, 30000);
     tView.useBounds = true;
+    // Shown at full size, the view eases out to 0.3 of it about the window's
+    // centre over the first frames.
+    if (tView.minScale < tView.targetScale) {
+        zoomView(ofVec2f(ofGetWidth() * 0.5f, ofGetHeight() * 0.5f), 0.3f);
+        tView.calcTranstormation();
+    }
 }
 
 void Orbiloom::buildVignette() {

@@ -88,8 +88,12 @@ public:
     static ofVec2f getClosestPoint(ofVec2f a, ofVec2f b, ofVec2f p);
     static void drawLine(ofVec2f from, ofVec2f to, float width);
 
-private:
+    // The view a run starts with (setup's; also for code that reads scenes
+    // without a window): its zoom limits and canvas bounds, shown at full size
+    // and easing out to 0.3 about the window's centre.
     void setupStartView();
+
+private:
     void buildVignette();
     // Moves both anchors so that the point under p stays there and the target
     // scale is multiplied by factor; no limit test.

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
 
 #include "GestureDetector.h"
 #include "Orbiloom.h"
 #include "Sphere.h"
 #include "SphereElement.h"
+#include "TempDataFolder.h"
 
 namespace {
 
@@ -31,27 +28,19 @@ private:
 // data folder is an empty temporary one: no scene file, pictures or samples.
 class ScenarioTest : public ::testing::Test {
 protected:
+    TempDataFolder data;
     Orbiloom scene;
     Forwarder forwarder{scene};
     GestureDetector mouse;
-    std::string dataDir, previousRoot;
 
     void SetUp() override {
         ofAppStateSetWindowSize(1280, 720);
         ofAppStateSetMeasuredFrameRate(60);
         ofTestSetElapsedTimeMillis(1000);
-        char pattern[] = "/tmp/orbiloom-scenario-XXXXXX";
-        dataDir = mkdtemp(pattern);
-        previousRoot = ofGetDataPathRoot();
-        ofSetDataPathRoot(dataDir);
         mouse.setup(&forwarder);
         scene.setup();
         scene.selector.numSamples = 8;
         frames(200);  // the start view eases to its zoom
-    }
-    void TearDown() override {
-        ofSetDataPathRoot(previousRoot);
-        std::filesystem::remove_all(dataDir);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {

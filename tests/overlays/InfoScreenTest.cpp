@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "InfoScreen.h"
+#include "TempDataFolder.h"
 
 namespace {
 
@@ -53,19 +53,15 @@ TEST_F(InfoScreenTest, SetupOpensTheScreenFullHeight) {
 
 TEST_F(InfoScreenTest, PictureKeepsItsAspectAtFullHeightAndIsCentred) {
     // A 1000 x 500 picture written to a temporary data folder.
-    std::string root = ::testing::TempDir() + "infoscreen_data";
-    std::string oldRoot = ofGetDataPathRoot();
-    std::remove((root + "/info_p.png").c_str());
-    ASSERT_EQ(std::system(("mkdir -p '" + root + "'").c_str()), 0);
-    ofSetDataPathRoot(root);
-    ofImage picture;
-    std::vector<unsigned char> pixels(1000 * 500 * 4, 128);
-    picture.setFromPixels(pixels.data(), 1000, 500, 4);
-    ASSERT_TRUE(picture.saveImage(ofToDataPath("info_p.png")));
-
     InfoScreen loaded;
-    loaded.setup();
-    ofSetDataPathRoot(oldRoot);
+    {
+        TempDataFolder data;
+        ofImage picture;
+        std::vector<unsigned char> pixels(1000 * 500 * 4, 128);
+        picture.setFromPixels(pixels.data(), 1000, 500, 4);
+        ASSERT_TRUE(picture.saveImage(ofToDataPath("info_p.png")));
+        loaded.setup();
+    }
     EXPECT_FLOAT_EQ(loaded.width, 1440);
     EXPECT_FLOAT_EQ(loaded.height, 720);
     EXPECT_FLOAT_EQ(loaded.imageX(), -80);

@@ -369,7 +369,7 @@ TEST_F(SceneFileTest, FailedSaveKeepsTheOldFileWhole) {
     EXPECT_TRUE(logged("the previous file is kept"));
     ASSERT_EQ(scene->spheres.size(), 2u);  // the scene in memory is untouched
     std::vector<std::string> leftovers;
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(data.root())) {
         leftovers.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(leftovers.size(), 2u) << "only orbiloom.dat and sfx";

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "Orbiloom.h"
 #include "Sphere.h"
+#include "TempDataFolder.h"
 #include "ofMain.h"
 #include "ofSoundMixer.h"
 
@@ -52,15 +50,11 @@ inline void setTunables() {
 
 class DataFolderTest : public ::testing::Test {
 protected:
-    std::filesystem::path dataDir;
+    TempDataFolder data;
 
     void SetUp() override {
-        char pattern[] = "/tmp/orbiloom-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dataDir = pattern;
-        std::filesystem::create_directories(dataDir / "sfx");
-        writeTinyWav((dataDir / "sfx" / "0.wav").string());
-        ofSetDataPathRoot(dataDir.string());
+        data.folder("sfx");
+        writeTinyWav(data.path("sfx/0.wav"));
         ofAppStateSetWindowSize(1280, 720);
         ofAppStateSetMeasuredFrameRate(60);
         ofTestSetElapsedTimeMillis(0);
@@ -73,22 +67,14 @@ protected:
         Orbiloom::tView.targetScale = 1;
     }
 
-    void TearDown() override {
-        ofSoundResetForTesting();
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
-    }
+    void TearDown() override { ofSoundResetForTesting(); }
 
-    std::string path(const std::string& name) const { return (dataDir / name).string(); }
-
+    // Short names for the scene file tests, which use them often.
+    std::string path(const std::string& name) const { return data.path(name); }
     void writeFile(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
+        data.write(name, text);
     }
-
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string readFile(const std::string& name) const { return data.read(name); }
 };
 
 }  // namespace sphere_test

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "TempDataFolder.h"
 #include "ofFileUtils.h"
 
 namespace fs = std::filesystem;
@@ -15,21 +15,11 @@ namespace {
 // A scratch data folder per test, so listings see exactly what the test made.
 class DirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orbiloom_files_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "sfx");
-        oldRoot = ofGetDataPathRoot();
-        ofSetDataPathRoot(root.string());
-    }
-    void TearDown() override {
-        ofSetDataPathRoot(oldRoot);
-        fs::remove_all(root);
-    }
+    void SetUp() override { data.folder("sfx"); }
     void touch(const fs::path& p) { std::ofstream(root / p) << "x"; }
 
-    fs::path root;
-    std::string oldRoot;
+    TempDataFolder data;
+    const fs::path root = data.root();
 };
 
 std::vector<std::string> names(const ofDirectory& dir) {

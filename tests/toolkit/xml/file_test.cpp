@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "TempDataFolder.h"
 #include "ofFileUtils.h"
 #include "ofLog.h"
 #include "ofxXmlSettings.h"
@@ -17,33 +17,15 @@ namespace {
 
 class XmlFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("orbiloom_xml_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        oldRoot = ofGetDataPathRoot();
-        ofSetDataPathRoot(root.string());
-    }
-    void TearDown() override {
-        ofSetDataPathRoot(oldRoot);
-        fs::remove_all(root);
-    }
-    void put(const std::string& name, const std::string& text) {
-        std::ofstream(root / name, std::ios::binary) << text;
-    }
-    std::string get(const std::string& name) {
-        std::ifstream in(root / name, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    void put(const std::string& name, const std::string& text) { data.write(name, text); }
+    std::string get(const std::string& name) { return data.read(name); }
     // Entries of the data folder, to see that no temporary file was left.
     int entries() { return static_cast<int>(std::distance(fs::directory_iterator(root), {})); }
     static std::string fixture(const std::string& name) {
         return std::string(TEST_DATA_DIR) + "/xml/" + name;
     }
-    fs::path root;
-    std::string oldRoot;
+    TempDataFolder data;
+    const fs::path root = data.root();
 };
 
 const char* const kOld = "<tView>\n    <centerx>1</centerx>\n</tView>\n";
