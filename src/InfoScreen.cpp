@@ -53,9 +53,7 @@ bool InfoScreen::onRelease(ofVec2f p) {
     if (isDragging) {
         isDragging = false;
         if (p.y < openThreshold * height) {
-            targetY = closedY;
-            easing = 0.06f;
-            closeTime = nowMillis();
+            close();
         } else {
             isOpen = true;
             targetY = height;
@@ -63,11 +61,15 @@ bool InfoScreen::onRelease(ofVec2f p) {
         return true;
     }
     if (!isOpen) return false;
+    close();
+    return true;
+}
+
+void InfoScreen::close() {
     isOpen = false;
     targetY = closedY;
     easing = 0.06f;
     closeTime = nowMillis();
-    return true;
 }
 
 void InfoScreen::update() {

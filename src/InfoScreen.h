@@ -35,5 +35,7 @@ public:
     bool isOnStrip(ofVec2f p) const;  // p lies on the closed picture's visible strip
 
 private:
+    // Slides the picture up to its strip; the fade waits fadeDelay from now.
+    void close();
     static int nowMillis();
 };

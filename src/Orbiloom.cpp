@@ -275,6 +275,10 @@ void Orbiloom::onPan(ofVec2f delta) {
         ofLogWarning() << "scene: pan by a non-finite delta ignored";
         return;
     }
+    panView(delta);
+}
+
+void Orbiloom::panView(ofVec2f delta) {
     tView.center += delta;
     tView.left += delta;
     tView.calcTranstormation();

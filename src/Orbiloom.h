@@ -92,9 +92,14 @@ public:
     // without a window): its zoom limits and canvas bounds, shown at full size
     // and easing out to 0.3 about the window's centre.
     void setupStartView();
+    // Positions in a scene file beyond this many world units (or not finite)
+    // would overflow the geometry; such spheres and elements are skipped.
+    static constexpr double maxWorldCoordinate = 1e7;
 
 private:
     void buildVignette();
+    // Moves both anchors by delta (window px), then keeps the canvas bounds.
+    void panView(ofVec2f delta);
     // Moves both anchors so that the point under p stays there and the target
     // scale is multiplied by factor; no limit test.
     void zoomView(ofVec2f p, float factor);

@@ -97,10 +97,7 @@ void Orbiloom::onDrag(ofVec2f p) {
     if (grabbedSphere != nullptr) {
         grabbedSphere->onDrag(w);
     } else {
-        ofVec2f delta = touchPosition - previousTouchPosition;
-        tView.center += delta;
-        tView.left += delta;
-        tView.calcTranstormation();
+        panView(touchPosition - previousTouchPosition);
     }
     previousTouchPosition = touchPosition;
 }

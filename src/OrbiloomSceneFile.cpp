@@ -12,10 +12,6 @@ namespace {
 
 const char* sceneFileName = "orbiloom.dat";
 
-// Sphere centres beyond this many world units (or not finite) would overflow
-// the geometry and are skipped.
-const double maxWorldCoordinate = 1e7;
-
 // A restored scale outside this range is no view a musician made; zooming back
 // from it would take hundreds of steps.
 const float minRestoredScale = 1e-4f, maxRestoredScale = 1e4f;

@@ -8,12 +8,8 @@
 
 namespace {
 
-// Positions beyond this many world units (or not finite) would overflow the
-// geometry; such values in the scene file are skipped.
-const double maxWorldCoordinate = 1e7;
-
 bool isSaneCoordinate(double v) {
-    return std::isfinite(v) && std::fabs(v) <= maxWorldCoordinate;
+    return std::isfinite(v) && std::fabs(v) <= Orbiloom::maxWorldCoordinate;
 }
 
 // The element recomputes its track end from the saved one, which the file

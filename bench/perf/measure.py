@@ -70,6 +70,18 @@ def measure(app, seconds):
             "rss": mem.get("VmRSS", 0) / 1024.0, "peak": mem.get("VmHWM", 0) / 1024.0}
 
 
+def print_row(name, rows):
+    """One table row: the median of the runs, with their range when several."""
+    def spread(key, fmt):
+        values = [r[key] for r in rows]
+        med = statistics.median(values)
+        return (fmt % med) + (" (%s to %s)" % (fmt % min(values), fmt % max(values))
+                              if len(values) > 1 else "")
+    cells = (name, spread("fps", "%.1f"), spread("cpu", "%.0f"), spread("rss", "%.0f"),
+             spread("peak", "%.0f"))
+    print("| %s | %s | %s | %s | %s |" % cells, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -77,45 +89,32 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="orbiloom-perf-")
-    xserver = sound = None
     try:
-        xserver = xenv.XServer()
-        swapcount = xenv.build_swapcount(work)
-        try:
-            sound = xenv.SoundServer(work)
-        except xenv.E2EError as e:
-            print("perf: no sound server (%s); sound goes to SDL's dummy device" % e)
-        cases = [("empty scene", None), ("50 spheres x 10 balls", busy_scene())]
-        print("load average at start: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
-        print("| scene | frames/s | CPU (% of one core) | RSS (MiB) | peak RSS (MiB) |")
-        print("|---|---|---|---|---|")
-        for name, text in cases:
-            rows = []
-            for run in range(args.runs):
-                app = xenv.App(os.path.realpath(args.binary),
-                               os.path.join(work, "%s-%d" % (name.split()[0], run)), xserver,
-                               swapcount, sound)
-                if text:
-                    app.write_scene(text)
-                try:
-                    rows.append(measure(app, args.seconds))
-                finally:
-                    app.kill()
-
-            def spread(key, fmt):
-                values = [r[key] for r in rows]
-                med = statistics.median(values)
-                return (fmt % med) + (" (%s to %s)" % (fmt % min(values), fmt % max(values))
-                                      if len(values) > 1 else "")
-            cells = (name, spread("fps", "%.1f"), spread("cpu", "%.0f"), spread("rss", "%.0f"),
-                     spread("peak", "%.0f"))
-            print("| %s | %s | %s | %s | %s |" % cells, flush=True)
-        print("load average at end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+        with xenv.Servers(work) as servers:
+            if servers.sound is None:
+                print("perf: no sound server (%s); sound goes to SDL's dummy device"
+                      % servers.sound_error)
+            cases = [("empty scene", None), ("50 spheres x 10 balls", busy_scene())]
+            print("load average at start: %s"
+                  % " ".join(open("/proc/loadavg").read().split()[:3]))
+            print("| scene | frames/s | CPU (% of one core) | RSS (MiB) | peak RSS (MiB) |")
+            print("|---|---|---|---|---|")
+            for name, text in cases:
+                rows = []
+                for run in range(args.runs):
+                    app = xenv.App(os.path.realpath(args.binary),
+                                   os.path.join(work, "%s-%d" % (name.split()[0], run)),
+                                   servers.xserver, servers.swapcount, servers.sound)
+                    if text:
+                        app.write_scene(text)
+                    try:
+                        rows.append(measure(app, args.seconds))
+                    finally:
+                        app.kill()
+                print_row(name, rows)
+            print("load average at end: %s"
+                  % " ".join(open("/proc/loadavg").read().split()[:3]))
     finally:
-        if sound:
-            sound.stop()
-        if xserver:
-            xserver.stop()
         shutil.rmtree(work, ignore_errors=True)
     return 0
 

@@ -53,37 +53,31 @@ def main():
     work = tempfile.mkdtemp(prefix="orbiloom-e2e-")
     results = Results()
     started = time.time()
-    xserver = sound = None
     try:
-        xserver = xenv.XServer()
-        swapcount = xenv.build_swapcount(work)
-        try:
-            sound = xenv.SoundServer(work)
-        except xenv.E2EError as e:
-            results.check("sound server", False, str(e))
-        ctx = scenarios.Context(binary, work, xserver, swapcount, sound, results, args.shots)
-        for name, run in scenarios.ALL:
-            if args.only and name not in args.only:
-                continue
-            if name == "sound" and sound is None:
-                continue
-            print("--- %s" % name, flush=True)
-            t0 = time.time()
-            try:
-                run(ctx)
-            except Exception as e:  # a scenario that breaks off counts as one failure
-                results.check("%s: ran to the end" % name, False, "%s: %s" % (type(e).__name__, e))
-                traceback.print_exc()
-            finally:
-                ctx.end_apps()
-            print("    (%.1f s)" % (time.time() - t0), flush=True)
+        with xenv.Servers(work) as servers:
+            if servers.sound_error:
+                results.check("sound server", False, servers.sound_error)
+            ctx = scenarios.Context(binary, work, servers.xserver, servers.swapcount,
+                                    servers.sound, results, args.shots)
+            for name, run in scenarios.ALL:
+                if args.only and name not in args.only:
+                    continue
+                if name == "sound" and servers.sound is None:
+                    continue
+                print("--- %s" % name, flush=True)
+                t0 = time.time()
+                try:
+                    run(ctx)
+                except Exception as e:  # a scenario that breaks off counts as one failure
+                    results.check("%s: ran to the end" % name, False,
+                                  "%s: %s" % (type(e).__name__, e))
+                    traceback.print_exc()
+                finally:
+                    ctx.end_apps()
+                print("    (%.1f s)" % (time.time() - t0), flush=True)
     except xenv.E2EError as e:
         results.check("test environment", False, str(e))
     finally:
-        if sound:
-            sound.stop()
-        if xserver:
-            xserver.stop()
         if results.failed or args.keep:
             print("e2e: work folder kept for inspection: %s" % work)
         else:

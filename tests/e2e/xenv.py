@@ -127,6 +127,42 @@ class SoundServer:
         self.log.close()
 
 
+class Servers:
+    """What every run needs: the private X server, the frame counter built into
+    the work folder and, when one starts, the sound server (else sound is None
+    and sound_error says why). Used as `with Servers(work) as servers:`, which
+    stops the servers however the block ends."""
+
+    def __init__(self, work):
+        self.work = work
+        self.xserver = self.sound = self.swapcount = self.sound_error = None
+
+    def __enter__(self):
+        try:
+            self.xserver = XServer()
+            self.swapcount = build_swapcount(self.work)
+            try:
+                self.sound = SoundServer(self.work)
+            except E2EError as e:
+                self.sound_error = str(e)
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def stop(self):
+        if self.sound:
+            self.sound.stop()
+            self.sound = None
+        if self.xserver:
+            self.xserver.stop()
+            self.xserver = None
+
+
 class _XClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
