@@ -20,7 +20,7 @@ TEST_PACKAGES=(
   fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils sox
+  xvfb xauth xdotool x11-utils evilwm pulseaudio pulseaudio-utils sox
   x11-apps python3
 )
 

@@ -5,16 +5,11 @@
 void InfoScreen::setup() {
     centerImage = true;
     image.loadImage("info_p.png");
-    height = static_cast<float>(ofGetHeight());
-    // A picture that did not load has no aspect ratio; it keeps width 0 and
-    // draws nothing, while veil, consumption and timing work as usual.
-    if (image.getWidth() > 0 && image.getHeight() > 0) {
-        width = image.getWidth() / image.getHeight() * height;
-    } else {
+    if (!image.isAllocated() || image.getHeight() <= 0) {
         ofLogWarning()
             << "InfoScreen: help picture info_p.png not available, showing the veil only";
-        width = 0;
     }
+    fitToHeight(static_cast<float>(ofGetHeight()));
     easing = 0.1f;
     isOpen = true;
     isDragging = false;
@@ -24,6 +19,32 @@ void InfoScreen::setup() {
     openThreshold = 0.34f;
     closeTime = 0;
     fadeDelay = 6000;
+}
+
+void InfoScreen::fitToHeight(float windowHeight) {
+    height = windowHeight;
+    // A picture that did not load has no aspect ratio; it keeps width 0 and
+    // draws nothing, while veil, consumption and timing work as usual.
+    if (image.getWidth() > 0 && image.getHeight() > 0) {
+        width = image.getWidth() / image.getHeight() * height;
+    } else {
+        width = 0;
+    }
+}
+
+void InfoScreen::windowResized(int w, int h) {
+    (void)w;
+    if (h <= 0) return;
+    const float newHeight = static_cast<float>(h);
+    const float oldSpan = height - closedY, newSpan = newHeight - closedY;
+    auto follow = [&](float v) { return closedY + (v - closedY) / oldSpan * newSpan; };
+    if (oldSpan > 0 && newSpan > 0) {
+        y = follow(y);
+        targetY = follow(targetY);
+    } else {
+        y = targetY = isOpen ? newHeight : closedY;
+    }
+    fitToHeight(newHeight);
 }
 
 bool InfoScreen::isOnStrip(ofVec2f p) const {

@@ -24,6 +24,9 @@ public:
     bool centerImage = true;
 
     void setup();
+    // A new window height: the picture fills it again, and a picture on its
+    // way keeps its place between the closed strip and the full height.
+    void windowResized(int w, int h);
     bool onTouch(ofVec2f p);    // true = consumed
     bool onDrag(ofVec2f p);     // true = consumed
     bool onRelease(ofVec2f p);  // true = consumed
@@ -38,4 +41,5 @@ private:
     // Slides the picture up to its strip; the fade waits fadeDelay from now.
     void close();
     static int nowMillis();
+    void fitToHeight(float windowHeight);  // height and the width that keeps the aspect
 };

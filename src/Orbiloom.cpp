@@ -95,6 +95,7 @@ void Orbiloom::setup() {
     ofImage image;
     loadSphereTexture(image, "sphereOut.png", texSphereOutside);
     loadSphereTexture(image, "sphereIn.png", texSphereInside);
+    windowSize.set(static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()));
     buildVignette();
     infoScreen.setup();
     load();
@@ -104,7 +105,7 @@ void Orbiloom::setup() {
 void Orbiloom::setClassTunables() {
     sphereRadius = 300;
     ballRadius = 50;
-    maxCenterSphereDistance = static_cast<float>(0.6 * std::max(ofGetWidth(), ofGetHeight()));
+    maxCenterSphereDistance = silenceDistance(ofGetWidth(), ofGetHeight());
     sliderStartBorder = 20;
     sliderEndBorder = 15;
     sliderSize = 15;
@@ -113,6 +114,30 @@ void Orbiloom::setClassTunables() {
     sliderRes = 36;
     bounceSpeed = 0.7f;
     screenBorder = 30;
+}
+
+float Orbiloom::silenceDistance(int w, int h) {
+    return static_cast<float>(0.6 * std::max(w, h));
+}
+
+void Orbiloom::windowResized(int w, int h) {
+    // A minimised window keeps the values it will need when it comes back.
+    if (w <= 0 || h <= 0) return;
+    const ofVec2f size(static_cast<float>(w), static_cast<float>(h));
+    // Moving anchors and shown translation alike by half the change keeps the
+    // canvas point at the window centre in place, without easing.
+    if (windowSize.x > 0 && windowSize.y > 0) {
+        const ofVec2f shift = (size - windowSize) * 0.5f;
+        tView.translation += shift;
+        panView(shift);
+    }
+    windowSize = size;
+    maxCenterSphereDistance = silenceDistance(w, h);
+    int texW = 0, texH = 0;
+    vignetteSize(w, h, texW, texH);
+    vignetteStale = texW != static_cast<int>(vignetteTexture.getWidth()) ||
+                    texH != static_cast<int>(vignetteTexture.getHeight());
+    infoScreen.windowResized(w, h);
 }
 
 void Orbiloom::setupStartView() {
@@ -137,16 +162,24 @@ void Orbiloom::setupStartView() {
     }
 }
 
-void Orbiloom::buildVignette() {
-    const int w = ofGetWidth();
-    const int h = ofGetHeight();
-    int texW = 512, texH = 512;
+void Orbiloom::vignetteSize(int w, int h, int& texW, int& texH) {
+    texW = texH = 0;
+    if (w <= 0 || h <= 0) return;
+    texW = texH = 512;
     const float ratio = static_cast<float>(h) / static_cast<float>(w);
     if (w > h) {
         texH = static_cast<int>(ratio * 512);
     } else {
         texW = static_cast<int>(512 / ratio);
     }
+}
+
+void Orbiloom::buildVignette() {
+    const int w = ofGetWidth();
+    const int h = ofGetHeight();
+    int texW = 0, texH = 0;
+    vignetteSize(w, h, texW, texH);
+    vignetteStale = false;
     if (texW < 1 || texH < 1) {
         ofLogWarning() << "scene: window " << w << "x" << h << " too small for the vignette";
         vignetteTexture.clear();
@@ -231,6 +264,8 @@ void Orbiloom::draw() {
     glPopMatrix();
 
     if (level2Percent != 0) {
+        // Remade here, once a frame at most, not at every step of a window drag.
+        if (vignetteStale) buildVignette();
         const int v = static_cast<int>(ofMap(level2Percent, 0, 1, 0, 255, true));
         ofSetColor(v, v, v);
         // Screen blending lightens the edges toward white and leaves the

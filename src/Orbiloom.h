@@ -36,6 +36,7 @@ public:
     float zoomLevel0Threshold = 0;  // normalised zoom above which level 0 holds
     float zoomLevel2Threshold = 0;  // normalised zoom below which level 2 holds
     InfoScreen infoScreen;
+    ofVec2f windowSize;  // window points the size-dependent values were made for
 
     // Class-wide tunables (world units unless noted), set by setup.
     static float sphereRadius;
@@ -56,6 +57,12 @@ public:
     static ofTexture texSphereInside;
 
     void setup();
+    // Follows a new window size (points): keeps the world point at the window
+    // centre where it is and remakes what was made from the size. A zero size
+    // (minimised) changes nothing.
+    void windowResized(int w, int h);
+    // Window px from the centre at which a sphere falls silent, for a window of w x h.
+    static float silenceDistance(int w, int h);
     // The class-wide tunables as setup gives them (the silence distance from
     // the window size of the moment); also for code that runs spheres alone.
     static void setClassTunables();
@@ -100,6 +107,9 @@ private:
     void buildVignette();
     // Moves both anchors by delta (window px), then keeps the canvas bounds.
     void panView(ofVec2f delta);
+    // 512 pixels on the longer side, the window's proportions; 0 for a window without size.
+    static void vignetteSize(int w, int h, int& texW, int& texH);
+    bool vignetteStale = false;  // the window's proportions changed since it was built
     // Moves both anchors so that the point under p stays there and the target
     // scale is multiplied by factor; no limit test.
     void zoomView(ofVec2f p, float factor);

@@ -1,8 +1,14 @@
+#include "WindowSettings.h"
 #include "ofMain.h"
 #include "testApp.h"
 
 int main() {
+    // The window opens where and as large as it was left.
+    WindowSettings settings;
+    settings.load();
     ofAppGlutWindow window;
-    ofSetupOpenGL(&window, 1280, 720, OF_WINDOW);
+    settings.applyTo(window);
+    ofSetupOpenGL(&window, settings.width, settings.height,
+                  settings.fullscreen ? OF_FULLSCREEN : OF_WINDOW);
     return ofRunApp(new testApp());
 }

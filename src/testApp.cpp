@@ -3,10 +3,16 @@
 #include "DebugDisplay.h"
 #include "FontTools.h"
 #include "Sampler.h"
+#include "WindowSettings.h"
 
 testApp::~testApp() {
     // The one save at the end of the program; exit() stays empty.
+    save();
+}
+
+void testApp::save() {
     scene.save();
+    WindowSettings::current().save();
 }
 
 void testApp::setup() {
@@ -41,13 +47,12 @@ void testApp::draw() {
 void testApp::exit() {}
 
 void testApp::windowResized(int w, int h) {
-    (void)w;
-    (void)h;
+    scene.windowResized(w, h);
 }
 
 void testApp::keyPressed(int key) {
-    (void)key;
-    scene.save();
+    if (key == OF_KEY_F11) ofToggleFullscreen();
+    save();
 }
 
 void testApp::recordMouse(int x, int y) {

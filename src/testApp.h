@@ -1,8 +1,9 @@
 #pragma once
 // The application object: loads the font and the sample bank, wires the
 // gesture detector, sets up the scene, and routes input. Left button = touch 0
-// for the detector, right drag pans, the wheel zooms at the pointer, any key
-// saves; every gesture goes unchanged to the scene. Destruction saves again.
+// for the detector, right drag pans, the wheel zooms at the pointer, F11
+// toggles fullscreen, any key saves the scene and the window's settings; every
+// gesture goes unchanged to the scene. Destruction saves again.
 #include "GestureDetector.h"
 #include "GestureListener.h"
 #include "Orbiloom.h"
@@ -43,4 +44,5 @@ public:
 
 private:
     void recordMouse(int x, int y);
+    void save();  // the scene, and the window's size, place and mode beside it
 };

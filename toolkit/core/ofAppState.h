@@ -5,8 +5,13 @@
 
 // Milliseconds since program start (or the value a test has set).
 long long ofGetElapsedTimeMillis();
-int ofGetWidth();
-int ofGetHeight();
+int ofGetWidth();   // window points: the unit of drawing and mouse coordinates
+int ofGetHeight();  // window points
+// The drawable in real pixels: the window size times the screen's pixel
+// density (2 on most high-density screens, 1 elsewhere).
+int ofGetPixelWidth();
+int ofGetPixelHeight();
+float ofGetPixelDensity();  // pixels per window point, 1 while the window has no size
 float ofGetFrameRate();        // measured frames per second; 0 before the first frames
 float ofGetTargetFrameRate();  // the rate set with ofSetFrameRate, 60 by default
 int ofGetMouseX();
@@ -14,7 +19,10 @@ int ofGetMouseY();
 
 // Written by the window loop.
 void ofSetFrameRate(int fps);
+// Sets the size in points and, until ofAppStateSetPixelSize says otherwise,
+// the same size in pixels.
 void ofAppStateSetWindowSize(int w, int h);
+void ofAppStateSetPixelSize(int w, int h);
 void ofAppStateSetMeasuredFrameRate(float fps);
 void ofAppStateSetMouse(int x, int y);
 

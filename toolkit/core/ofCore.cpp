@@ -18,6 +18,7 @@ struct AppState {
     bool manualClock = false;
     long long manualMillis = 0;
     int width = 1280, height = 720;
+    int pixelWidth = 1280, pixelHeight = 720;
     float measuredFps = 0, targetFps = 60;
     int mouseX = 0, mouseY = 0;
 };
@@ -47,14 +48,25 @@ long long ofGetElapsedTimeMillis() {
 }
 int ofGetWidth() { return state().width; }
 int ofGetHeight() { return state().height; }
+int ofGetPixelWidth() { return state().pixelWidth; }
+int ofGetPixelHeight() { return state().pixelHeight; }
+float ofGetPixelDensity() {
+    const AppState& s = state();
+    if (s.width <= 0 || s.pixelWidth <= 0) return 1.0f;
+    return float(s.pixelWidth) / float(s.width);
+}
 float ofGetFrameRate() { return state().measuredFps; }
 float ofGetTargetFrameRate() { return state().targetFps; }
 int ofGetMouseX() { return state().mouseX; }
 int ofGetMouseY() { return state().mouseY; }
 void ofSetFrameRate(int fps) { state().targetFps = fps > 0 ? float(fps) : 60.f; }
 void ofAppStateSetWindowSize(int w, int h) {
-    state().width = w;
-    state().height = h;
+    state().width = state().pixelWidth = w;
+    state().height = state().pixelHeight = h;
+}
+void ofAppStateSetPixelSize(int w, int h) {
+    state().pixelWidth = w;
+    state().pixelHeight = h;
 }
 void ofAppStateSetMeasuredFrameRate(float fps) { state().measuredFps = fps; }
 void ofAppStateSetMouse(int x, int y) {

@@ -180,7 +180,10 @@ void ofGraphicsBeginFrame() {
     ofGraphicsFlush();
     int w = ofGetWidth(), h = ofGetHeight();
     const ofColor& bg = gs().background;
-    glViewport(0, 0, w, h);
+    // The viewport covers every pixel of the drawable while the projection
+    // stays in window points: on a high-density screen the same scene is
+    // drawn with more pixels, not smaller.
+    glViewport(0, 0, ofGetPixelWidth(), ofGetPixelHeight());
     glClearColor(bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, bg.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);

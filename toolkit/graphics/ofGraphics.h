@@ -70,8 +70,9 @@ void ofGraphicsFlush();
 // Batching is on from the start; off, every shape goes to GL at once (for
 // comparing the two).
 void ofGraphicsSetBatching(bool on);
-// Start of a frame: viewport and clear to the background colour, pixel
-// projection (origin top left, y down), identity model-view matrix.
+// Start of a frame: viewport over the whole drawable (ofGetPixelWidth/Height)
+// and clear to the background colour, projection in window points (origin top
+// left, y down), identity model-view matrix.
 void ofGraphicsBeginFrame();
 
 // Small built-in bitmap font; (x, y) is the top left of the first line.

@@ -1,5 +1,6 @@
 #include "ofAppRunner.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,8 @@
 
 namespace {
 ofSDLWindow mainWindow;
+// Where and how large the window was before it went fullscreen.
+ofRectangle windowedRect;
 bool exitRequested = false;
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -67,13 +70,53 @@ struct MouseButtons {
     }
 };
 
+// Window points for the scene and the mouse, the drawable's pixels for GL.
+void setWindowSize(int w, int h) {
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(mainWindow.window, &pw, &ph);
+    ofAppStateSetWindowSize(w, h);
+    ofAppStateSetPixelSize(pw, ph);
+}
+
+void readWindowSize() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mainWindow.window, &w, &h);
+    setWindowSize(w, h);
+}
+
 void dispatchWindowEvent(const SDL_WindowEvent& e, ofBaseApp* app, bool& quit) {
     if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        ofAppStateSetWindowSize(e.data1, e.data2);
+        setWindowSize(e.data1, e.data2);
         app->windowResized(e.data1, e.data2);
+    } else if (e.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        // Another screen may have another pixel density at the same size.
+        readWindowSize();
     } else if (e.event == SDL_WINDOWEVENT_CLOSE) {
         quit = true;
     }
+}
+
+// A minimised or zero-size window has nothing to show; drawing into it would
+// only divide by its size.
+bool windowShowsFrames() {
+    if (mainWindow.window == nullptr) return false;
+    const Uint32 flags = SDL_GetWindowFlags(mainWindow.window);
+    if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return false;
+    return ofGetWidth() > 0 && ofGetHeight() > 0 && ofGetPixelWidth() > 0 && ofGetPixelHeight() > 0;
+}
+
+// A remembered position whose screen is gone would open the window out of
+// sight: it has to keep at least this much of itself on some display.
+bool visibleOnSomeDisplay(int x, int y, int w, int h) {
+    const int keep = 64;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        const int overlapW = std::min(x + w, b.x + b.w) - std::max(x, b.x);
+        const int overlapH = std::min(y + h, b.y + b.h) - std::max(y, b.y);
+        if (overlapW >= std::min(keep, w) && overlapH >= std::min(keep, h)) return true;
+    }
+    return false;
 }
 
 void queueWheel(const SDL_MouseWheelEvent& e) {
@@ -185,23 +228,78 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
         ofLogError() << "window: no display to open the window on (" << SDL_GetError() << ")";
         std::exit(EXIT_FAILURE);
     }
-    const char* title = settings != nullptr ? settings->title : "Orbiloom";
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    ofAppGlutWindow defaults;
+    const ofAppGlutWindow& s = settings != nullptr ? *settings : defaults;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (s.placed && visibleOnSomeDisplay(s.x, s.y, w, h)) {
+        x = s.x;
+        y = s.y;
+    } else if (s.placed) {
+        ofLogNotice() << "window: position " << s.x << ", " << s.y
+                      << " is on no screen now; centring the window";
+    }
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (mode == OF_FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string error;
     // Multisampling and smoothed lines only where the GL has hardware for them.
     const bool smooth = ofSDLWantSmoothing();
     ofGraphicsAllowSmoothing(smooth);
-    mainWindow = ofSDLOpenWindow(title, w, h, flags, smooth, error);
+    mainWindow = ofSDLOpenWindow(s.title, x, y, w, h, flags, smooth, error);
     if (mainWindow.window == nullptr) {
         ofLogError() << "window: cannot open an OpenGL 2.1 window: " << error;
         std::exit(EXIT_FAILURE);
     }
+    if (s.minWidth > 0 && s.minHeight > 0) {
+        SDL_SetWindowMinimumSize(mainWindow.window, s.minWidth, s.minHeight);
+    }
+    if (mode == OF_FULLSCREEN) {
+        if (x == SDL_WINDOWPOS_CENTERED) {
+            SDL_Rect b{0, 0, w, h};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(mainWindow.window)), &b);
+            x = b.x + (b.w - w) / 2;
+            y = b.y + (b.h - h) / 2;
+        }
+        windowedRect.set(float(x), float(y), float(w), float(h));
+    }
     // Frames are paced by the loop, not by the display's refresh.
     SDL_GL_SetSwapInterval(0);
-    SDL_GetWindowSize(mainWindow.window, &w, &h);
-    ofAppStateSetWindowSize(w, h);
+    readWindowSize();
     ofGraphicsSetContextReady(true);
+}
+
+int ofGetWindowMode() {
+    if (mainWindow.window == nullptr) return OF_WINDOW;
+    const Uint32 fullscreen = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return (SDL_GetWindowFlags(mainWindow.window) & fullscreen) ? OF_FULLSCREEN : OF_WINDOW;
+}
+
+ofRectangle ofGetWindowedRect() {
+    if (mainWindow.window == nullptr) return ofRectangle();
+    if (ofGetWindowMode() == OF_FULLSCREEN) return windowedRect;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(mainWindow.window, &x, &y);
+    SDL_GetWindowSize(mainWindow.window, &w, &h);
+    return ofRectangle(float(x), float(y), float(w), float(h));
+}
+
+void ofSetFullscreen(bool fullscreen) {
+    if (mainWindow.window == nullptr || (ofGetWindowMode() == OF_FULLSCREEN) == fullscreen) return;
+    if (fullscreen) windowedRect = ofGetWindowedRect();
+    if (SDL_SetWindowFullscreen(mainWindow.window,
+                                fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        ofLogWarning() << "window: cannot " << (fullscreen ? "enter" : "leave")
+                       << " fullscreen: " << SDL_GetError();
+        return;
+    }
+    // Without a window manager nobody gives the window back its old place.
+    if (!fullscreen) {
+        SDL_SetWindowSize(mainWindow.window, int(windowedRect.width), int(windowedRect.height));
+        SDL_SetWindowPosition(mainWindow.window, int(windowedRect.x), int(windowedRect.y));
+    }
+}
+
+void ofToggleFullscreen() {
+    ofSetFullscreen(ofGetWindowMode() != OF_FULLSCREEN);
 }
 
 int ofRunApp(ofBaseApp* app) {
@@ -224,7 +322,7 @@ int ofRunApp(ofBaseApp* app) {
         app->update();
         ofEventArgs args;
         ofEvents().update.notify(args);
-        if (mainWindow.window != nullptr) {
+        if (windowShowsFrames()) {
             ofGraphicsBeginFrame();
             app->draw();
             ofGraphicsFlush();

@@ -11,6 +11,7 @@
 #include "ofAppState.h"
 #include "ofBaseApp.h"
 #include "ofEvent.h"
+#include "ofVectors.h"
 
 enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
 
@@ -20,6 +21,7 @@ enum ofKey {
     OF_KEY_RETURN = 13,
     OF_KEY_ESC = 27,
     OF_KEY_F1 = 0x4000003A,
+    OF_KEY_F11 = 0x40000044,
     OF_KEY_LEFT_SHIFT = 0x400000E1,
 };
 
@@ -27,11 +29,25 @@ enum ofKey {
 class ofAppGlutWindow {
 public:
     const char* title = "Orbiloom";
+    int minWidth = 0, minHeight = 0;  // window points the window manager keeps; 0 = none
+    bool placed = false;              // open at (x, y) rather than centred
+    int x = 0, y = 0;                 // desktop position of the top left corner, points
 };
 
+// Opens the window: w x h window points (drawn at the screen's full pixel
+// density), resizable, at OF_WINDOW or OF_FULLSCREEN. In fullscreen, w x h
+// and the position are what the window gets back when it leaves fullscreen.
 void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int mode);
 int ofRunApp(ofBaseApp* app);
 void ofExit();  // asks the loop to end after the current frame
+
+// The window's mode and place; each does nothing without a window.
+int ofGetWindowMode();  // OF_WINDOW or OF_FULLSCREEN
+void ofSetFullscreen(bool fullscreen);
+void ofToggleFullscreen();
+// Position (desktop points) and size (window points) of the window when not in
+// fullscreen: its present ones, or those it gets back on leaving fullscreen.
+ofRectangle ofGetWindowedRect();
 
 // Events every frame; the scroll source listens to update.
 struct ofCoreEvents {

@@ -12,7 +12,7 @@ bool envSet(const char* name) {
     return v != nullptr && v[0] != '\0';
 }
 
-ofSDLWindow tryOpen(const char* title, int w, int h, Uint32 flags, int samples) {
+ofSDLWindow tryOpen(const char* title, int x, int y, int w, int h, Uint32 flags, int samples) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -24,8 +24,7 @@ ofSDLWindow tryOpen(const char* title, int w, int h, Uint32 flags, int samples) 
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     ofSDLWindow win;
-    win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  flags | SDL_WINDOW_OPENGL);
+    win.window = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
     if (win.window == nullptr) return win;
     win.context = SDL_GL_CreateContext(win.window);
     if (win.context == nullptr) {
@@ -46,10 +45,16 @@ bool ofSDLHasDisplay(std::string& reason) {
 
 ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
                             std::string& error) {
+    return ofSDLOpenWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags,
+                           multisample, error);
+}
+
+ofSDLWindow ofSDLOpenWindow(const char* title, int x, int y, int w, int h, Uint32 flags,
+                            bool multisample, std::string& error) {
     ofSDLWindow win;
-    if (multisample) win = tryOpen(title, w, h, flags, 4);
+    if (multisample) win = tryOpen(title, x, y, w, h, flags, 4);
     // Smoothing is a nicety: a context without multisampling is still a window.
-    if (win.window == nullptr) win = tryOpen(title, w, h, flags, 0);
+    if (win.window == nullptr) win = tryOpen(title, x, y, w, h, flags, 0);
     if (win.window == nullptr) error = SDL_GetError();
     return win;
 }
@@ -79,7 +84,8 @@ bool ofSDLWantSmoothing() {
     }
     static int probed = -1;
     if (probed < 0) {
-        ofSDLWindow probe = tryOpen("renderer probe", 1, 1, SDL_WINDOW_HIDDEN, 0);
+        ofSDLWindow probe = tryOpen("renderer probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                    1, 1, SDL_WINDOW_HIDDEN, 0);
         probed = probe.window != nullptr && ofSDLSoftwareRenderer() ? 0 : 1;
         if (probed == 0) {
             ofLogNotice() << "window: software renderer "

@@ -17,6 +17,9 @@ bool ofSDLHasDisplay(std::string& reason);
 // and puts SDL's error in error.
 ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
                             std::string& error);
+// The same at desktop position (x, y); SDL_WINDOWPOS_CENTERED centres.
+ofSDLWindow ofSDLOpenWindow(const char* title, int x, int y, int w, int h, Uint32 flags,
+                            bool multisample, std::string& error);
 void ofSDLCloseWindow(ofSDLWindow& win);
 
 // Whether windows get 4x multisampling and smoothed lines. ORBILOOM_MULTISAMPLE
