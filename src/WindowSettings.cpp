@@ -43,7 +43,9 @@ std::string WindowSettings::toText() const {
 
 bool WindowSettings::fromText(const std::string& text) {
     ofxXmlSettings xml;
-    if (!xml.loadFromBuffer(text) || !xml.pushTag("window")) return false;
+    if (!xml.loadFromBuffer(text) || xml.getNumTags("window") != 1 || !xml.pushTag("window")) {
+        return false;
+    }
     WindowSettings read;
     int full = 0;
     if (!readInt(xml, "x", read.x) || !readInt(xml, "y", read.y) ||

@@ -12,7 +12,8 @@ testApp::~testApp() {
 
 void testApp::save() {
     scene.save();
-    WindowSettings::current().save();
+    // Without a window there is no place or size worth keeping.
+    if (ofGetWindowedRect().width > 0) WindowSettings::current().save();
 }
 
 void testApp::setup() {

@@ -192,3 +192,51 @@ TEST_F(InfoScreenTest, OnlyAVisibleStripCanBeGrabbed) {
 }
 
 }  // namespace
+
+TEST_F(InfoScreenTest, NewWindowHeightKeepsThePictureWhereItIsBetweenStripAndFullHeight) {
+    // Open: the picture fills the new height at once.
+    screen.windowResized(1920, 1080);
+    EXPECT_FLOAT_EQ(screen.height, 1080);
+    EXPECT_FLOAT_EQ(screen.y, 1080);
+    EXPECT_FLOAT_EQ(screen.targetY, 1080);
+    EXPECT_EQ(screen.veilAlpha(), 200);
+
+    // Halfway up its slide it stays halfway: 40 + (560 - 40) / 1040 x 410.
+    screen.onRelease(ofVec2f(640, 360));
+    screen.y = 560;
+    screen.windowResized(800, 450);
+    EXPECT_FLOAT_EQ(screen.y, 245);
+    EXPECT_FLOAT_EQ(screen.targetY, 40);  // still closing to the strip
+    EXPECT_EQ(screen.veilAlpha(), 100);
+
+    // Closed, the strip stays 40 px.
+    screen.y = screen.targetY = 40;
+    screen.windowResized(1280, 720);
+    EXPECT_FLOAT_EQ(screen.y, 40);
+    screen.windowResized(0, 0);  // minimised: nothing changes
+    EXPECT_FLOAT_EQ(screen.height, 720);
+}
+
+TEST_F(InfoScreenTest, PictureWidthFollowsTheNewHeight) {
+    std::string root = ::testing::TempDir() + "infoscreen_resize";
+    std::string oldRoot = ofGetDataPathRoot();
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "'").c_str()), 0);
+    ofSetDataPathRoot(root);
+    ofImage picture;
+    std::vector<unsigned char> pixels(160 * 90 * 4, 128);
+    picture.setFromPixels(pixels.data(), 160, 90, 4);
+    ASSERT_TRUE(picture.saveImage(ofToDataPath("info_p.png")));
+    InfoScreen loaded;
+    loaded.setup();
+    ofSetDataPathRoot(oldRoot);
+
+    ofAppStateSetWindowSize(800, 450);
+    loaded.windowResized(800, 450);
+    EXPECT_FLOAT_EQ(loaded.width, 800);
+    EXPECT_FLOAT_EQ(loaded.imageX(), 0);
+    // A portrait window shows the middle of the picture at full height.
+    ofAppStateSetWindowSize(640, 900);
+    loaded.windowResized(640, 900);
+    EXPECT_FLOAT_EQ(loaded.width, 1600);
+    EXPECT_FLOAT_EQ(loaded.imageX(), -480);
+}

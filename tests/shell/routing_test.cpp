@@ -118,6 +118,11 @@ TEST_F(ShellTest, AnyKeySavesAndEndingSavesOnceMore) {
     app->keyPressed(0xF001);  // a function key
     ASSERT_TRUE(std::filesystem::exists(scene));
     std::filesystem::remove(scene);
+    app->keyPressed(OF_KEY_F11);  // fullscreen (no window here) saves like any key
+    ASSERT_TRUE(std::filesystem::exists(scene));
+    // Without a window there is nothing to remember about it.
+    EXPECT_FALSE(std::filesystem::exists(path("window.xml")));
+    std::filesystem::remove(scene);
     app.reset();
     EXPECT_TRUE(std::filesystem::exists(scene));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ofAppState.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
 #include "ofTestSupport.h"
@@ -236,4 +237,24 @@ TEST_F(Drawing, BitmapStringDrawsBelowAndRightOfItsPosition) {
     }
     EXPECT_GT(darkInside, 20);
     EXPECT_EQ(darkOutside, 0);
+}
+
+TEST_F(Drawing, HighDensityDrawableDrawsWindowPointsWithAllItsPixels) {
+    // A 50 x 40 point window whose drawable has twice the pixels each way.
+    ofAppStateSetWindowSize(W / 2, H / 2);
+    ofAppStateSetPixelSize(W, H);
+    EXPECT_FLOAT_EQ(ofGetPixelDensity(), 2);
+    ofTestBeginFrame();
+    ofSetColor(255, 0, 0);
+    ofRect(0, 0, 25, 20);  // the top left quarter of the window, in points
+    ofSetColor(0, 0, 255);
+    ofLine(0, 30.5f, 50, 30.5f);
+    expectNear(1, 1, {255, 0, 0, 255});
+    expectNear(48, 38, {255, 0, 0, 255});
+    expectNear(52, 42, {255, 255, 255, 255});
+    expectNear(98, 2, {255, 255, 255, 255});
+    // A one-point line is drawn across the whole width of the drawable.
+    int blue = 0;
+    for (int y = 58; y <= 63; ++y) blue += at(W - 2, y).b > 200 && at(W - 2, y).r < 60;
+    EXPECT_GE(blue, 1);
 }
