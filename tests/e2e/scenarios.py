@@ -29,9 +29,9 @@ class Context:
         self.shots = shots
         self.apps = []
 
-    def app(self, name, sound=False):
-        a = xenv.App(self.binary, os.path.join(self.work, name), self.xserver, self.swapcount,
-                     self.sound if sound else None)
+    def app(self, name, sound=False, xserver=None):
+        a = xenv.App(self.binary, os.path.join(self.work, name), xserver or self.xserver,
+                     self.swapcount, self.sound if sound else None)
         self.apps.append(a)
         return a
 
@@ -513,6 +513,164 @@ def levels(ctx):
     app.terminate()
 
 
+# --- the window: resized, fullscreen, remembered ----------------------------------
+
+
+def outline_rows(shot, x0, x1, ys):
+    """How many of the rows ys have the band's dark outline between x0 and x1."""
+    return sum(min(shot.grey(x, y) for x in range(x0, x1 + 1)) < 170 for y in ys)
+
+
+def outline_columns(shot, y0, y1, xs):
+    return sum(min(shot.grey(x, y) for y in range(y0, y1 + 1)) < 170 for x in xs)
+
+
+def check_band_at_edges(ctx, shot, label):
+    """The outline of the border band 30 px inside all four edges of the shot."""
+    w, h = shot.width, shot.height
+    ys = list(range(100, h - 100, 40))
+    xs = list(range(100, w - 100, 80))
+    found = (outline_rows(shot, 27, 33, ys), outline_rows(shot, w - 33, w - 27, ys),
+             outline_columns(shot, 27, 33, xs), outline_columns(shot, h - 33, h - 27, xs))
+    want = (len(ys), len(ys), len(xs), len(xs))
+    ctx.check("%s: border band outlined along the new edges (left, right, top, bottom)" % label,
+              found == want, "%s of %s" % (found, want))
+
+
+def impact_levels(path):
+    played = audio.drop_dropouts(audio.read_raw_s16(path), 48000)
+    return [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
+            for t in audio.onsets(played, 48000)]
+
+
+def record_for(ctx, app, path, seconds):
+    recorder = ctx.sound.record(path)
+    try:
+        app.settle(seconds, 10)
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    return impact_levels(path)
+
+
+def window(ctx):
+    # A screen larger than every window size tried, and a window manager, as on
+    # a desktop: it keeps the minimum size and carries out fullscreen.
+    xserver = xenv.XServer(1920, 1200)
+    wm = None
+    try:
+        wm = xenv.WindowManager(xserver)
+        window_session(ctx, xserver)
+    finally:
+        ctx.end_apps()
+        if wm:
+            wm.stop()
+        xserver.stop()
+
+
+def window_session(ctx, xserver):
+    app = ctx.app("window", sound=ctx.sound is not None, xserver=xserver)
+    # Zoomed out (scale 0.115), the world origin at the window centre, where a
+    # sphere with one ball sounds; four silent spheres around it.
+    view = scene.View(640, 360, 640.115, 360)
+    app.write_scene(scene.write(view, [
+        scene.Sphere(5, (0, 0), [scene.element_at((0, 0), 0, 80, 0.5)]),
+        scene.Sphere(1, (-4200, -1700), []), scene.Sphere(3, (3900, 1400), []),
+        scene.Sphere(6, (-2600, 2300), []), scene.Sphere(2, (5600, -2600), [])]))
+    wav = os.path.join(app.dir, "sound-")
+    os.makedirs(app.dir, exist_ok=True)
+    app.start()
+    ctx.check("the window opens at 1280 x 720", app.geometry()[2:] == (1280, 720),
+              "geometry %s" % (app.geometry(),))
+    app.click(640, 700)
+    # The help strip fades 6 s after the click; meanwhile the sphere at the
+    # centre sounds at full volume.
+    if ctx.sound:
+        centred = record_for(ctx, app, wav + "1280.raw", 6.5)
+    app.settle(6.5, SLIDE_FRAMES)
+    app.wait_frames(100)
+
+    # Moved to the screen's corner first, so that all of the large window shows.
+    app.xdo("windowmove", app.window, 0, 0)
+    app.xdo("windowsize", app.window, 1920, 1080)
+    app.wait_size(1920, 1080)
+    shot = app.screenshot()
+    ctx.keep_shot(shot, "large")
+    ctx.check("1920 x 1080: the whole window is drawn", (shot.width, shot.height) == (1920, 1080),
+              "screenshot %dx%d" % (shot.width, shot.height))
+    check_band_at_edges(ctx, shot, "1920 x 1080")
+    old_edge = min(shot.grey(1250, y) for y in range(500, 580))
+    ctx.check("1920 x 1080: no outline left at the old right edge", old_edge > 200,
+              "darkest %d" % old_edge)
+    disc = imaging.region_mean(shot, 960 - 20, 540 - 20, 40, 40)
+    ctx.check("1920 x 1080: the sphere stays at the window centre", disc < 215,
+              "mean grey %.0f" % disc)
+    app.move(960, 540)
+    seen, _ = scene.parse(app.save_with_key())
+    ctx.check("1920 x 1080: the canvas point at the centre stays there",
+              near(seen.center[0], 960, 0.01) and near(seen.center[1], 540, 0.01)
+              and near(seen.scale, 0.115, 1e-4), "view centre %s" % (seen.center,))
+    if ctx.sound:
+        wide = record_for(ctx, app, wav + "1920.raw", 4.0)
+        ok = ctx.check("impacts heard before and after the resize",
+                       len(centred) >= 5 and len(wide) >= 5,
+                       "%d and %d onsets" % (len(centred), len(wide)))
+        if ok:
+            ratio = statistics.median(wide) / statistics.median(centred)
+            ctx.check("a sphere at the new window centre plays at full volume",
+                      near(ratio, 1.0, 0.08), "level ratio %.3f" % ratio)
+
+    app.xdo("windowsize", app.window, 800, 450)
+    app.wait_size(800, 450)
+    shot = app.screenshot()
+    imaging.write_png(os.path.join(ctx.work, "small.png"), shot)
+    check_band_at_edges(ctx, shot, "800 x 450")
+    disc = imaging.region_mean(shot, 400 - 15, 225 - 15, 30, 30)
+    ctx.check("800 x 450: the sphere stays at the window centre", disc < 215,
+              "mean grey %.0f" % disc)
+    # A touch lands where the pointer is: the sphere under the pointer is
+    # grabbed and follows it (measured from the first drag event).
+    first, target = (406, 225), (520, 300)
+    app.drag([(400, 225), first] + line_path(first, target, 5)[1:])
+    app.wait_frames(2)
+    seen, spheres = save_and_parse(app)
+    want = ((target[0] - first[0]) / seen.scale, (target[1] - first[1]) / seen.scale)
+    got = spheres[0].center if spheres else None
+    ctx.check("800 x 450: a touch lands where the pointer is", got is not None
+              and near(got[0], want[0], 2 / seen.scale) and near(got[1], want[1], 2 / seen.scale),
+              "sphere at %s, expected %s" % (got, want))
+
+    # The window manager keeps the smallest size that fits the help and the selector.
+    app.xdo("windowsize", app.window, 320, 180)
+    app.wait_frames(10)
+    size = app.geometry()[2:]
+    ctx.check("the window stays at least 640 x 360", size == (640, 360), "size %s" % (size,))
+    app.xdo("windowsize", app.window, 800, 450)
+    app.wait_size(800, 450)
+
+    app.move(400, 225)
+    app.save_with_key("F11")
+    app.wait_size(1920, 1200)
+    check_band_at_edges(ctx, app.screenshot(), "fullscreen")
+    settings = open(os.path.join(app.data, "window.xml")).read()
+    ctx.check("F11 saves the window's settings beside the scene file",
+              "<fullscreen>1</fullscreen>" in settings and "<width>800</width>" in settings,
+              settings.replace("\n", " "))
+    code = app.terminate()
+    ctx.check("the program ends normally", code == 0, "status %d" % code)
+
+    app.start()
+    geometry = app.geometry()
+    ctx.check("fullscreen is kept across a restart", geometry == (0, 0, 1920, 1200),
+              "geometry %s" % (geometry,))
+    app.move(400, 225)
+    app.save_with_key("F11")
+    app.wait_size(800, 450)
+    ctx.check("leaving fullscreen gives back the remembered window", app.geometry()[2:]
+              == (800, 450), "geometry %s" % (app.geometry(),))
+    app.terminate()
+
+
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
-       ("levels", levels)]
+       ("levels", levels), ("window", window)]

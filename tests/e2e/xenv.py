@@ -78,6 +78,24 @@ class XServer:
         _end(self.proc)
 
 
+class WindowManager:
+    """A small window manager on an X server: it keeps the window's minimum
+    size and gives a window that asks for fullscreen the whole screen, as a
+    desktop would. Borderless, so client and frame have the same geometry."""
+
+    def __init__(self, xserver):
+        _which("evilwm")
+        self.proc = subprocess.Popen(["evilwm", "--bw", "0", "--fn", "fixed"],
+                                     env=dict(os.environ, DISPLAY=xserver.display),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        if self.proc.poll() is not None:
+            raise E2EError("evilwm ended at start")
+
+    def stop(self):
+        _end(self.proc)
+
+
 class SoundServer:
     """A private PulseAudio daemon whose only sink is a null sink; its monitor
     source is what the program played."""
@@ -354,6 +372,22 @@ class App:
         raise E2EError("no scene file written within %d s of a key press" % timeout)
 
     # --- output --------------------------------------------------------------
+
+    def geometry(self):
+        """(x, y, width, height) of the window on the screen."""
+        out = self.xdo_out("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return tuple(int(values.get(k, -1)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def wait_size(self, width, height, timeout=20):
+        """Waits until the window has this size and has shown frames at it."""
+        deadline = time.time() + timeout
+        while self.geometry()[2:] != (width, height):
+            if time.time() > deadline:
+                raise E2EError("window %s, not %dx%d, after %d s"
+                               % (self.geometry(), width, height, timeout))
+            time.sleep(0.05)
+        self.wait_frames(5)
 
     def screenshot(self):
         r = subprocess.run(["xwd", "-silent", "-id", str(self.window)], stdout=subprocess.PIPE,
