@@ -1,8 +1,10 @@
 #include "ofTrueTypeFont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include "ofAppState.h"
 #include "ofFileUtils.h"
 #include "ofFontRaster.h"
 #include "ofTexture.h"
@@ -12,6 +14,28 @@ struct ofTrueTypeFont::Impl {
     int size = 0;
     ofFontRaster raster;
     ofTexture atlas;
+    // Glyphs are rasterised at the screen's pixel density, so that a font
+    // pixel gets as many atlas pixels as it gets screen pixels; metrics are
+    // divided by unit to stay in font pixels.
+    float unit = 1;    // atlas pixels per font pixel
+    std::string path;  // to rasterise again for another density
+    bool antialiased = true, fullCharacterSet = false;
+    int dpi = 0;
+
+    bool rasterise(float density) {
+        const int rasterSize = std::max(size, static_cast<int>(std::lround(size * density)));
+        ofFontRaster r;
+        if (!ofRasterizeFont(path, rasterSize, antialiased, fullCharacterSet, dpi, r)) return false;
+        raster = std::move(r);
+        unit = static_cast<float>(rasterSize) / static_cast<float>(size);
+        atlas.clear();
+        atlas.allocate(raster.atlasWidth, raster.atlasHeight, GL_RGBA);
+        atlas.loadData(raster.atlas.data(), raster.atlasWidth, raster.atlasHeight, GL_RGBA);
+        // The texture holds its own copy; the raster keeps only the metrics.
+        raster.atlas = std::vector<unsigned char>();
+        return true;
+    }
+    static float screenDensity() { return std::max(1.0f, ofGetPixelDensity()); }
 
     // Calls fn(glyph, penX, baselineY) for each drawable byte of text, with the
     // pen relative to the start of the first baseline. Bytes outside the loaded
@@ -24,15 +48,15 @@ struct ofTrueTypeFont::Impl {
             if (c == '\n') {
                 widest = std::max(widest, penX);
                 penX = 0;
-                lineY += raster.lineHeight;
+                lineY += raster.lineHeight / unit;
                 prev = 0;
                 continue;
             }
             const ofGlyph& g = raster.glyphs[c];
             if (!g.present) continue;
-            if (prev) penX += raster.kern(prev, c);
+            if (prev) penX += raster.kern(prev, c) / unit;
             fn(g, penX, lineY);
-            penX += g.advance;
+            penX += g.advance / unit;
             prev = c;
         }
         return std::max(widest, penX);
@@ -50,17 +74,16 @@ bool ofTrueTypeFont::loadFont(const std::string& fileName, int size, bool antial
     impl->loaded = false;
     impl->size = 0;
     impl->atlas.clear();
-    std::string path = ofToDataPath(fileName);
-    if (!ofRasterizeFont(path, size, antialiased, fullCharacterSet, dpi, impl->raster)) {
+    impl->path = ofToDataPath(fileName);
+    impl->antialiased = antialiased;
+    impl->fullCharacterSet = fullCharacterSet;
+    impl->dpi = dpi;
+    impl->size = size;
+    if (!impl->rasterise(Impl::screenDensity())) {
+        impl->size = 0;
         return false;
     }
-    const ofFontRaster& r = impl->raster;
-    impl->atlas.allocate(r.atlasWidth, r.atlasHeight, GL_RGBA);
-    impl->atlas.loadData(r.atlas.data(), r.atlasWidth, r.atlasHeight, GL_RGBA);
-    // The texture holds its own copy; the raster keeps only the metrics.
-    impl->raster.atlas = std::vector<unsigned char>();
     impl->loaded = true;
-    impl->size = size;
     return true;
 }
 
@@ -71,7 +94,10 @@ int ofTrueTypeFont::getSize() const {
     return impl->size;
 }
 float ofTrueTypeFont::getLineHeight() const {
-    return impl->loaded ? impl->raster.lineHeight : 0;
+    return impl->loaded ? impl->raster.lineHeight / impl->unit : 0;
+}
+float ofTrueTypeFont::getAtlasScale() const {
+    return impl->unit;
 }
 const ofTexture& ofTrueTypeFont::getAtlas() const {
     return impl->atlas;
@@ -86,20 +112,27 @@ float ofTrueTypeFont::stringHeight(const std::string& text) const {
     if (!impl->loaded) return 0;
     float top = std::numeric_limits<float>::max();
     float bottom = std::numeric_limits<float>::lowest();
+    const float unit = impl->unit;
     impl->layout(text, [&](const ofGlyph& g, float, float lineY) {
         if (g.height == 0) return;
-        top = std::min(top, lineY - g.top);
-        bottom = std::max(bottom, lineY - g.top + g.height);
+        top = std::min(top, lineY - g.top / unit);
+        bottom = std::max(bottom, lineY - (g.top - g.height) / unit);
     });
     return bottom > top ? bottom - top : 0;
 }
 
 void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const {
     if (!impl->loaded) return;
+    // The window went to a screen of another density: glyphs made for it.
+    const float density = Impl::screenDensity();
+    const float wanted = std::max(impl->size, static_cast<int>(std::lround(impl->size * density))) /
+                         static_cast<float>(impl->size);
+    if (wanted != impl->unit) impl->rasterise(density);
     const ofTexture& atlas = impl->atlas;
+    const float unit = impl->unit;
     impl->layout(text, [&](const ofGlyph& g, float penX, float lineY) {
         if (g.width == 0 || g.height == 0) return;
-        atlas.drawSubsection(x + penX + g.left, y + lineY - g.top, g.width, g.height, g.atlasX,
-                             g.atlasY, g.width, g.height);
+        atlas.drawSubsection(x + penX + g.left / unit, y + lineY - g.top / unit, g.width / unit,
+                             g.height / unit, g.atlasX, g.atlasY, g.width, g.height);
     });
 }

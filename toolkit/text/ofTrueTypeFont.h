@@ -1,8 +1,10 @@
 #pragma once
 // A TrueType font rendered with FreeType into a glyph atlas at load time and
 // drawn as textured quads in the current colour and transform. Sizes are the
-// font's pixels. An unloaded font measures 0 and refuses to draw. Text bytes
-// are Latin-1; bytes outside the loaded character set are skipped.
+// font's pixels. The atlas has as many pixels per font pixel as the screen has
+// per window point (rasterised again if that changes). An unloaded font
+// measures 0 and refuses to draw. Text bytes are Latin-1; bytes outside the
+// loaded character set are skipped.
 #include <string>
 
 class ofTexture;
@@ -30,6 +32,7 @@ public:
     float getLineHeight() const;  // baseline to baseline for "\n", px
     // The glyph atlas: RGBA, white, coverage in alpha; unallocated while unloaded.
     const ofTexture& getAtlas() const;
+    float getAtlasScale() const;  // atlas pixels per font pixel: the pixel density at load
     // (x, y) is the left end of the baseline; y grows downward.
     void drawString(const std::string& text, float x, float y) const;
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "ofAppState.h"
 #include "ofFileUtils.h"
 #include "ofLog.h"
 #include "ofTexture.h"
@@ -190,4 +191,29 @@ TEST(ShippedFont, LoadsAtTheProgramSize) {
     ASSERT_TRUE(font.loadFont(path, 64, true, false, false, 0.3f, 0));
     EXPECT_GT(font.stringWidth("7"), 0);
     EXPECT_NEAR(font.stringHeight("7"), 0.73f * 64, 8);
+}
+
+TEST_F(FontTest, HighDensityScreenGetsADenserAtlasButTheSameMeasures) {
+    ofTrueTypeFont plain, dense;
+    ofAppStateSetWindowSize(100, 50);
+    ASSERT_TRUE(plain.loadFont(kDejaVu, 32));
+    ofAppStateSetPixelSize(200, 100);
+    ASSERT_TRUE(dense.loadFont(kDejaVu, 32));
+    ofAppStateSetWindowSize(100, 50);
+    EXPECT_EQ(plain.getAtlasScale(), 1);
+    EXPECT_EQ(dense.getAtlasScale(), 2);
+    EXPECT_EQ(dense.getSize(), 32);
+    // Twice the pixels each way for the same glyphs.
+    const auto ink = [](unsigned char a) { return a > 128; };
+    const int plainInk = countAlpha(plain.getAtlas(), ink);
+    const int denseInk = countAlpha(dense.getAtlas(), ink);
+    EXPECT_GT(denseInk, 3 * plainInk);
+    EXPECT_LT(denseInk, 5 * plainInk);
+    // Measured in font pixels either way, up to the hinting of each size.
+    for (const std::string text : {"Orbiloom", "160", "x\ny"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NEAR(dense.stringWidth(text), plain.stringWidth(text), 1.5);
+        EXPECT_NEAR(dense.stringHeight(text), plain.stringHeight(text), 1.5);
+    }
+    EXPECT_NEAR(dense.getLineHeight(), plain.getLineHeight(), 1);
 }
