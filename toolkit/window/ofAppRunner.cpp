@@ -119,6 +119,30 @@ bool visibleOnSomeDisplay(int x, int y, int w, int h) {
     return false;
 }
 
+// Where the window opens: the remembered place while it is still on a
+// screen, otherwise (x, y) as given (centred).
+void openingPlace(const ofAppGlutWindow& s, int w, int h, int& x, int& y) {
+    if (!s.placed) return;
+    if (!visibleOnSomeDisplay(s.x, s.y, w, h)) {
+        ofLogNotice() << "window: position " << s.x << ", " << s.y
+                      << " is on no screen now; centring the window";
+        return;
+    }
+    x = s.x;
+    y = s.y;
+}
+
+// The place a window that opens in fullscreen gets on leaving it.
+ofRectangle placeAfterFullscreen(int x, int y, int w, int h) {
+    if (x == SDL_WINDOWPOS_CENTERED) {
+        SDL_Rect b{0, 0, w, h};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(mainWindow.window)), &b);
+        x = b.x + (b.w - w) / 2;
+        y = b.y + (b.h - h) / 2;
+    }
+    return ofRectangle(float(x), float(y), float(w), float(h));
+}
+
 void queueWheel(const SDL_MouseWheelEvent& e) {
     int sign = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
     if (e.y != 0) ofxManyMouse::queueScroll(0, 0, sign * e.y);
@@ -231,13 +255,7 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     ofAppGlutWindow defaults;
     const ofAppGlutWindow& s = settings != nullptr ? *settings : defaults;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (s.placed && visibleOnSomeDisplay(s.x, s.y, w, h)) {
-        x = s.x;
-        y = s.y;
-    } else if (s.placed) {
-        ofLogNotice() << "window: position " << s.x << ", " << s.y
-                      << " is on no screen now; centring the window";
-    }
+    openingPlace(s, w, h, x, y);
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (mode == OF_FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string error;
@@ -252,15 +270,7 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     if (s.minWidth > 0 && s.minHeight > 0) {
         SDL_SetWindowMinimumSize(mainWindow.window, s.minWidth, s.minHeight);
     }
-    if (mode == OF_FULLSCREEN) {
-        if (x == SDL_WINDOWPOS_CENTERED) {
-            SDL_Rect b{0, 0, w, h};
-            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(mainWindow.window)), &b);
-            x = b.x + (b.w - w) / 2;
-            y = b.y + (b.h - h) / 2;
-        }
-        windowedRect.set(float(x), float(y), float(w), float(h));
-    }
+    if (mode == OF_FULLSCREEN) windowedRect = placeAfterFullscreen(x, y, w, h);
     // Frames are paced by the loop, not by the display's refresh.
     SDL_GL_SetSwapInterval(0);
     readWindowSize();
