@@ -2,6 +2,8 @@
 
 std::string DebugDisplay::title;
 std::vector<std::string> DebugDisplay::messages;
+std::string DebugDisplay::notice;
+long long DebugDisplay::noticeEnd = 0;
 
 void DebugDisplay::draw() {
     ofSetColor(0, 128, 0);
@@ -10,4 +12,17 @@ void DebugDisplay::draw() {
     for (size_t i = 0; i < messages.size(); ++i) {
         ofDrawBitmapString(messages[i], 30, 60 + 15 * static_cast<float>(i));
     }
+    std::string shown = currentNotice();
+    if (!shown.empty()) {
+        ofDrawBitmapString(shown, 30, 60 + 15 * static_cast<float>(messages.size()));
+    }
+}
+
+void DebugDisplay::notify(const std::string& text, int ms) {
+    notice = text;
+    noticeEnd = ofGetElapsedTimeMillis() + ms;
+}
+
+std::string DebugDisplay::currentNotice() {
+    return ofGetElapsedTimeMillis() < noticeEnd ? notice : std::string();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A title and message lines drawn in the top left corner with the bitmap font,
-// over everything else; empty unless a developer fills it.
+// over everything else; empty unless a developer fills it. A notice is one
+// more line that shows for a while, such as what an undo took back.
 #include <string>
 #include <vector>
 
@@ -11,4 +12,11 @@ public:
     static std::string title;
     static std::vector<std::string> messages;
     static void draw();
+    // Shows text below the messages for ms milliseconds, replacing the notice before.
+    static void notify(const std::string& text, int ms);
+    static std::string currentNotice();  // empty once it has run out
+
+private:
+    static std::string notice;
+    static long long noticeEnd;  // ms of the toolkit clock
 };

@@ -10,6 +10,7 @@
 #include "SampleSelector.h"
 #include "TangibleView.h"
 #include "Timer.h"
+#include "UndoHistory.h"
 #include "ofMain.h"
 
 class Sphere;
@@ -37,6 +38,7 @@ public:
     float zoomLevel2Threshold = 0;  // normalised zoom below which level 2 holds
     InfoScreen infoScreen;
     ofVec2f windowSize;  // window points the size-dependent values were made for
+    UndoHistory history;  // the musician's edits
 
     // Class-wide tunables (world units unless noted), set by setup.
     static float sphereRadius;
@@ -80,6 +82,10 @@ public:
     void onZoom(ofVec2f p, float factor);
     void onSamplePreview(SampleSelectorEventArgs& args);
     void onSampleSelected(SampleSelectorEventArgs& args);
+    // Ctrl+Z and Ctrl+Shift+Z: ignored while a one-finger gesture is under
+    // way; the debug display tells what was done.
+    void undo();
+    void redo();
 
     void load();
     void save();
@@ -113,6 +119,7 @@ private:
     // Moves both anchors so that the point under p stays there and the target
     // scale is multiplied by factor; no limit test.
     void zoomView(ofVec2f p, float factor);
+    void forgetDeletedGrab();
 
     // Saving is refused until the scene file has been read, so a run that
     // never got that far cannot overwrite the musician's scene.

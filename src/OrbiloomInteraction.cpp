@@ -1,8 +1,10 @@
 // The scene's one-finger gesture handlers: who receives a touch, drag or
 // release (info screen, a sphere chosen by the zoom level's hit test, the
 // sample selector or the canvas itself), and the selector's two events.
+#include <algorithm>
 #include <limits>
 
+#include "DebugDisplay.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -64,11 +66,15 @@ Sphere* sphereAt(const std::vector<Sphere*>& spheres, ofVec2f w, int level) {
 
 void Orbiloom::onTouch(ofVec2f p) {
     touchPosition = p;
-    if (infoScreen.onTouch(p)) return;
+    if (infoScreen.onTouch(p)) {
+        history.beginGesture(spheres, nullptr);
+        return;
+    }
     previousTouchPosition = touchPosition;
 
     ofVec2f w = tView.screenToWorld(p);
     grabbedSphere = sphereAt(spheres, w, zoomLevel);
+    history.beginGesture(spheres, grabbedSphere);
     if (grabbedSphere != nullptr) {
         grabbedSphere->onTouch(w);
         return;
@@ -104,7 +110,10 @@ void Orbiloom::onDrag(ofVec2f p) {
 
 void Orbiloom::onRelease(ofVec2f p) {
     touchPosition = p;
-    if (infoScreen.onRelease(p)) return;
+    if (infoScreen.onRelease(p)) {
+        history.endGesture(spheres);
+        return;
+    }
 
     ofVec2f w = tView.screenToWorld(p);
     if (grabbedSphere != nullptr) {
@@ -120,11 +129,13 @@ void Orbiloom::onRelease(ofVec2f p) {
         }
         selectorTimer.start(0);
     }
+    history.endGesture(spheres);
     grabbedSphere = nullptr;
 }
 
 void Orbiloom::onUndoDrag() {
     if (grabbedSphere != nullptr) grabbedSphere->onUndoDrag();
+    history.endGesture(spheres);
 }
 
 void Orbiloom::onSamplePreview(SampleSelectorEventArgs& args) {
@@ -134,4 +145,38 @@ void Orbiloom::onSamplePreview(SampleSelectorEventArgs& args) {
 void Orbiloom::onSampleSelected(SampleSelectorEventArgs& args) {
     ofVec2f worldPoint = tView.screenToWorld(args.position);
     spheres.push_back(new Sphere(worldPoint, args.sample));
+    history.recordCreated(spheres, spheres.back());
+}
+
+namespace {
+const int historyNoticeMillis = 3000;
+}
+
+// Taking back or making again is refused mid-gesture rather than queued: the
+// musician still holds what the gesture is changing, and a step that lands on
+// release would act on an edit they did not see finished.
+void Orbiloom::undo() {
+    if (history.gestureUnderway()) {
+        DebugDisplay::notify("undo: not while a gesture is under way", historyNoticeMillis);
+        return;
+    }
+    DebugDisplay::notify(history.undo(spheres), historyNoticeMillis);
+    forgetDeletedGrab();
+}
+
+void Orbiloom::redo() {
+    if (history.gestureUnderway()) {
+        DebugDisplay::notify("redo: not while a gesture is under way", historyNoticeMillis);
+        return;
+    }
+    DebugDisplay::notify(history.redo(spheres), historyNoticeMillis);
+    forgetDeletedGrab();
+}
+
+// A sphere stays grabbed after an undo-drag until the next touch; an undo
+// may have deleted it meanwhile.
+void Orbiloom::forgetDeletedGrab() {
+    if (std::find(spheres.begin(), spheres.end(), grabbedSphere) == spheres.end()) {
+        grabbedSphere = nullptr;
+    }
 }

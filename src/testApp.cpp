@@ -51,8 +51,16 @@ void testApp::windowResized(int w, int h) {
     scene.windowResized(w, h);
 }
 
+// F11 switches full screen, Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo;
+// every key, these too, then saves, so the file holds what the musician sees.
 void testApp::keyPressed(int key) {
     if (key == OF_KEY_F11) ofToggleFullscreen();
+    int mods = ofGetKeyModifiers();
+    if ((mods & OF_KEY_MOD_CONTROL) && !(mods & OF_KEY_MOD_ALT)) {
+        bool shift = (mods & OF_KEY_MOD_SHIFT) != 0;
+        if ((key == 'z' || key == 'Z') && !shift) scene.undo();
+        if (((key == 'z' || key == 'Z') && shift) || key == 'y' || key == 'Y') scene.redo();
+    }
     save();
 }
 

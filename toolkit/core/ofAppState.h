@@ -17,6 +17,10 @@ float ofGetTargetFrameRate();  // the rate set with ofSetFrameRate, 60 by defaul
 int ofGetMouseX();
 int ofGetMouseY();
 
+// Modifier keys held at the latest key event, as a set of these bits.
+enum ofKeyModifier { OF_KEY_MOD_SHIFT = 1, OF_KEY_MOD_CONTROL = 2, OF_KEY_MOD_ALT = 4 };
+int ofGetKeyModifiers();
+
 // Written by the window loop.
 void ofSetFrameRate(int fps);
 // Sets the size in points and, until ofAppStateSetPixelSize says otherwise,
@@ -25,6 +29,7 @@ void ofAppStateSetWindowSize(int w, int h);
 void ofAppStateSetPixelSize(int w, int h);
 void ofAppStateSetMeasuredFrameRate(float fps);
 void ofAppStateSetMouse(int x, int y);
+void ofAppStateSetKeyModifiers(int modifiers);
 
 // Test support: a manual clock that only moves when told to.
 void ofTestSetElapsedTimeMillis(long long ms);

@@ -21,6 +21,7 @@ struct AppState {
     int pixelWidth = 1280, pixelHeight = 720;
     float measuredFps = 0, targetFps = 60;
     int mouseX = 0, mouseY = 0;
+    int keyModifiers = 0;
 };
 AppState& state() {
     static AppState s;
@@ -59,6 +60,7 @@ float ofGetFrameRate() { return state().measuredFps; }
 float ofGetTargetFrameRate() { return state().targetFps; }
 int ofGetMouseX() { return state().mouseX; }
 int ofGetMouseY() { return state().mouseY; }
+int ofGetKeyModifiers() { return state().keyModifiers; }
 void ofSetFrameRate(int fps) { state().targetFps = fps > 0 ? float(fps) : 60.f; }
 void ofAppStateSetWindowSize(int w, int h) {
     state().width = state().pixelWidth = w;
@@ -73,6 +75,7 @@ void ofAppStateSetMouse(int x, int y) {
     state().mouseX = x;
     state().mouseY = y;
 }
+void ofAppStateSetKeyModifiers(int modifiers) { state().keyModifiers = modifiers; }
 void ofTestSetElapsedTimeMillis(long long ms) {
     state().manualClock = true;
     state().manualMillis = ms;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "ofLog.h"
+#include "ofSoundPlayer.h"
 
 namespace fs = std::filesystem;
 
@@ -21,9 +22,18 @@ namespace {
 // Longest sound we decode (an hour at 192 kHz); a damaged header may claim more.
 constexpr sf_count_t maxFrames = sf_count_t(192000) * 60 * 60;
 
+// A path as a caller spelled it, with what one stat of it said when it was
+// last resolved to a decoded copy.
+struct PathEntry {
+    std::weak_ptr<const ofSoundBuffer> buffer;
+    off_t size = 0;
+    long long modifiedNs = 0;
+};
+
 struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, std::weak_ptr<const ofSoundBuffer>> entries;
+    std::unordered_map<std::string, PathEntry> byPath;
 };
 Cache& cache() {
     // Leaked so that players destroyed during static destruction still find it.
@@ -154,7 +164,71 @@ std::shared_ptr<ofSoundBuffer> decode(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+long long modifiedNs(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// Many players of one file (a scene of thousands of balls) ask by the same
+// path again and again; one stat tells whether the file is still the one
+// decoded, where resolving the path afresh costs a system call per folder.
+std::shared_ptr<const ofSoundBuffer> sameFileAgain(const std::string& path, struct stat& st) {
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto found = c.byPath.find(path);
+    if (found == c.byPath.end() || found->second.size != st.st_size ||
+        found->second.modifiedNs != modifiedNs(st)) {
+        return nullptr;
+    }
+    return found->second.buffer.lock();
+}
+
+void rememberPath(const std::string& path, const struct stat& st,
+                  const std::shared_ptr<const ofSoundBuffer>& buf) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (auto it = c.byPath.begin(); it != c.byPath.end();) {
+        it = it->second.buffer.expired() ? c.byPath.erase(it) : std::next(it);
+    }
+    c.byPath[path] = {buf, st.st_size, modifiedNs(st)};
+}
+
+std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path);
+
+}  // namespace
+
+thread_local int batchDepth = 0;
+thread_local std::unordered_map<std::string, std::shared_ptr<const ofSoundBuffer>> batchLoaded;
+
+ofSoundLoadBatch::ofSoundLoadBatch() {
+    ++batchDepth;
+}
+
+ofSoundLoadBatch::~ofSoundLoadBatch() {
+    if (--batchDepth == 0) batchLoaded.clear();
+}
+
 std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) {
+    if (batchDepth > 0) {
+        auto found = batchLoaded.find(path);
+        if (found != batchLoaded.end()) return found->second;
+    }
+    struct stat st {};
+    auto buf = sameFileAgain(path, st);
+    if (!buf) {
+        buf = resolveAndLoad(path);
+        // Only a stat taken before the load can vouch for what was loaded.
+        if (buf && st.st_mode != 0) rememberPath(path, st, buf);
+    }
+    if (batchDepth > 0) batchLoaded[path] = buf;
+    return buf;
+}
+
+namespace {
+
+std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         warn(path, fs::exists(path, ec) ? "not a regular file" : "no such file");
@@ -183,3 +257,5 @@ std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) 
     c.entries[key] = buf;
     return buf;
 }
+
+}  // namespace

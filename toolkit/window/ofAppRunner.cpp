@@ -149,6 +149,14 @@ void queueWheel(const SDL_MouseWheelEvent& e) {
     if (e.x != 0) ofxManyMouse::queueScroll(0, 1, sign * e.x);
 }
 
+int toolkitModifiers(Uint16 sdlMod) {
+    int m = 0;
+    if (sdlMod & KMOD_SHIFT) m |= OF_KEY_MOD_SHIFT;
+    if (sdlMod & KMOD_CTRL) m |= OF_KEY_MOD_CONTROL;
+    if (sdlMod & KMOD_ALT) m |= OF_KEY_MOD_ALT;
+    return m;
+}
+
 void dispatchEvent(const SDL_Event& e, ofBaseApp* app, MouseButtons& buttons, bool& quit) {
     switch (e.type) {
         case SDL_QUIT:
@@ -158,9 +166,11 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, MouseButtons& buttons, bo
             dispatchWindowEvent(e.window, app, quit);
             break;
         case SDL_KEYDOWN:
+            ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
             app->keyPressed(int(e.key.keysym.sym));
             break;
         case SDL_KEYUP:
+            ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
             app->keyReleased(int(e.key.keysym.sym));
             break;
         case SDL_MOUSEMOTION:

@@ -115,11 +115,16 @@ void ofTestQueueMouseButton(int x, int y, int button, bool pressed) {
     push(e);
 }
 
-void ofTestQueueKey(int key, bool pressed) {
+void ofTestQueueKey(int key, bool pressed, int modifiers) {
     SDL_Event e{};
     e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = SDL_Keycode(key);
+    Uint16 mod = 0;
+    if (modifiers & OF_KEY_MOD_SHIFT) mod |= KMOD_LSHIFT;
+    if (modifiers & OF_KEY_MOD_CONTROL) mod |= KMOD_LCTRL;
+    if (modifiers & OF_KEY_MOD_ALT) mod |= KMOD_LALT;
+    e.key.keysym.mod = mod;
     push(e);
 }
 

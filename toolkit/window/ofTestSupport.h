@@ -20,6 +20,6 @@ std::vector<unsigned char> ofTestReadPixels();
 // 2 right; keys as keyPressed reports them; wheel steps signed, y vertical.
 void ofTestQueueMouseMotion(int x, int y);
 void ofTestQueueMouseButton(int x, int y, int button, bool pressed);
-void ofTestQueueKey(int key, bool pressed);
+void ofTestQueueKey(int key, bool pressed, int modifiers = 0);  // OF_KEY_MOD_* bits
 void ofTestQueueWheel(int x, int y);
 void ofTestQueueWindowResize(int w, int h);

@@ -61,7 +61,11 @@ public:
         }
         if (frame == 5) ofExit();
     }
-    void keyPressed(int key) override { seen.push_back("key " + std::to_string(key)); }
+    void keyPressed(int key) override {
+        std::string s = "key " + std::to_string(key);
+        if (ofGetKeyModifiers() != 0) s += " mods " + std::to_string(ofGetKeyModifiers());
+        seen.push_back(s);
+    }
     void mouseMoved(int x, int y) override { add("moved", x, y); }
     void mousePressed(int x, int y, int b) override { add("pressed", x, y, b); }
     void mouseDragged(int x, int y, int b) override { add("dragged", x, y, b); }
@@ -92,6 +96,9 @@ private:
         ofTestQueueKey(OF_KEY_F1, true);
         ofTestQueueKey('a', true);
         ofTestQueueKey('a', false);
+        ofTestQueueKey('z', true, OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT);
+        ofTestQueueKey('y', true, OF_KEY_MOD_CONTROL);
+        ofTestQueueKey('y', false);
         ofTestQueueWheel(0, 2);
         ofTestQueueWheel(-1, 0);
         ofTestQueueWindowResize(300, 200);
@@ -171,6 +178,8 @@ TEST_F(AppLoop, InputReachesTheAppWithToolkitButtonsAndKeys) {
         "key " + std::to_string(OF_KEY_LEFT_SHIFT),
         "key " + std::to_string(OF_KEY_F1),
         "key 97",
+        "key 122 mods " + std::to_string(OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT),
+        "key 121 mods " + std::to_string(OF_KEY_MOD_CONTROL),
         "resized 300 200",
         "scroll 0 0 2",
         "scroll 0 1 -1",
@@ -180,4 +189,6 @@ TEST_F(AppLoop, InputReachesTheAppWithToolkitButtonsAndKeys) {
     EXPECT_EQ(ofGetMouseY(), 31);
     EXPECT_EQ(ofGetWidth(), 300);
     EXPECT_EQ(ofGetHeight(), 200);
+    // The release of the last key left no modifier held.
+    EXPECT_EQ(ofGetKeyModifiers(), 0);
 }

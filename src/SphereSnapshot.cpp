@@ -1,0 +1,142 @@
+#include "SphereSnapshot.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "Orbiloom.h"
+#include "Sphere.h"
+#include "SphereElement.h"
+
+namespace {
+
+ElementState stateOf(const SphereElement& e) {
+    return {e.started, e.angle, e.ballDistance, e.sliderPercent};
+}
+
+struct StateHash {
+    std::size_t operator()(const ElementState& s) const {
+        std::size_t h = std::hash<int>()(s.started);
+        for (float v : {s.angle, s.ballDistance, s.sliderPercent}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = h * 1000003u ^ bits;
+        }
+        return h;
+    }
+};
+
+// A new element exactly in the given state. Its direction and track length
+// are set as they were, not worked out again from the track's end, so its
+// track, slider and rhythm are the old ones to the last bit.
+SphereElement* build(const Sphere& sphere, const ElementState& s) {
+    ofVec2f u(cosf(s.angle), sinf(s.angle));
+    ofVec2f end = sphere.center + u * (Orbiloom::sphereRadius + s.ballDistance);
+    auto* e = new SphereElement(sphere.center, end, s.sliderPercent, s.started, sphere.sampleId);
+    e->angle = s.angle;
+    e->ballDistance = s.ballDistance;
+    e->sliderPercent = s.sliderPercent;
+    e->started = s.started;
+    e->layout();
+    return e;
+}
+
+bool holdsExactly(const Sphere& sphere, const ElementList& wanted) {
+    if (sphere.elements.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const SphereElement& e = *sphere.elements[i];
+        if (!e.alive || stateOf(e) != wanted[i]) return false;
+    }
+    return true;
+}
+
+// Elements already in a wanted state are kept (so their sound and phase run
+// on), the others deleted, the missing ones built; the order is the wanted one.
+void bringElementsTo(Sphere& sphere, const ElementList& wanted) {
+    std::unordered_multimap<ElementState, SphereElement*, StateHash> spare;
+    spare.reserve(sphere.elements.size());
+    for (SphereElement* e : sphere.elements) {
+        if (e->alive) {
+            spare.emplace(stateOf(*e), e);
+        } else {
+            if (sphere.grabbedElement == e) sphere.grabbedElement = nullptr;
+            delete e;
+        }
+    }
+    std::vector<SphereElement*> result;
+    result.reserve(wanted.size());
+    for (const ElementState& s : wanted) {
+        auto found = spare.find(s);
+        if (found != spare.end()) {
+            result.push_back(found->second);
+            spare.erase(found);
+        } else {
+            result.push_back(build(sphere, s));
+        }
+    }
+    for (auto& [state, e] : spare) {
+        if (sphere.grabbedElement == e) sphere.grabbedElement = nullptr;
+        delete e;
+    }
+    sphere.elements = std::move(result);
+}
+
+}  // namespace
+
+namespace SphereSnapshot {
+
+SphereState capture(const Sphere& sphere) {
+    auto elements = std::make_shared<ElementList>();
+    elements->reserve(sphere.elements.size());
+    for (const SphereElement* e : sphere.elements) {
+        if (e->alive) elements->push_back(stateOf(*e));
+    }
+    return {sphere.sampleId, sphere.center, std::move(elements)};
+}
+
+int liveIndex(const std::vector<Sphere*>& spheres, const Sphere* sphere) {
+    int index = 0;
+    for (const Sphere* s : spheres) {
+        if (s == sphere) return s->alive ? index : -1;
+        if (s->alive) ++index;
+    }
+    return -1;
+}
+
+void dropRemoved(std::vector<Sphere*>& spheres) {
+    for (auto it = spheres.begin(); it != spheres.end();) {
+        if ((*it)->alive) {
+            ++it;
+        } else {
+            delete *it;
+            it = spheres.erase(it);
+        }
+    }
+}
+
+Sphere* put(std::vector<Sphere*>& spheres, int index, const SphereState& state, bool replace) {
+    // The sample is fixed for a sphere's life: another one means another sphere.
+    if (replace && spheres[index]->sampleId != state.sampleId) {
+        remove(spheres, index);
+        replace = false;
+    }
+    if (!replace) spheres.insert(spheres.begin() + index, new Sphere(state.center, state.sampleId));
+    Sphere& sphere = *spheres[index];
+    sphere.isDragged = false;
+    // Every element opens the sphere's one sample: checked on disk once.
+    ofSoundLoadBatch sounds;
+    if (!holdsExactly(sphere, *state.elements)) bringElementsTo(sphere, *state.elements);
+    if (sphere.center != state.center) {
+        sphere.center = state.center;
+        for (SphereElement* e : sphere.elements) e->updatePositions(sphere.center);
+    }
+    sphere.updateBounds();
+    return &sphere;
+}
+
+void remove(std::vector<Sphere*>& spheres, int index) {
+    delete spheres[index];
+    spheres.erase(spheres.begin() + index);
+}
+
+}  // namespace SphereSnapshot

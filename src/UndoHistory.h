@@ -1,0 +1,59 @@
+#pragma once
+// Undo and redo of the musician's edits. An edit is one finished gesture that
+// changed one sphere (created, moved, deleted, a ball added, moved or removed,
+// a slider set); each step keeps that sphere's state before and after, by its
+// place among the live spheres. The view is never part of an edit. Bounded by
+// count and memory, the oldest steps going first. Main thread only.
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SphereSnapshot.h"
+
+class UndoHistory {
+public:
+    static constexpr std::size_t maxSteps = 500;
+    static constexpr std::size_t maxBytes = 16u << 20;  // all steps together
+
+    // Brackets one gesture: the grabbed sphere (null for none) as it is at the
+    // touch, compared with what it has become when the gesture ends.
+    void beginGesture(const std::vector<Sphere*>& spheres, const Sphere* grabbed);
+    void endGesture(const std::vector<Sphere*>& spheres);
+    bool gestureUnderway() const { return underway; }
+
+    // A sphere the selector has just appended.
+    void recordCreated(const std::vector<Sphere*>& spheres, const Sphere* created);
+
+    // Take back or make again the latest step; the text says what was done
+    // ("undo: sphere deleted", "nothing to redo").
+    std::string undo(std::vector<Sphere*>& spheres);
+    std::string redo(std::vector<Sphere*>& spheres);
+
+    std::size_t undoCount() const { return done; }
+    std::size_t redoCount() const { return steps.size() - done; }
+    std::size_t memoryBytes() const;  // steps and the element lists they hold
+    void clear();
+
+private:
+    struct Step {
+        const char* what;  // "sphere moved"
+        int index;         // among the live spheres
+        std::optional<SphereState> before, after;
+    };
+    std::deque<Step> steps;
+    std::size_t done = 0;  // steps[0, done) can be undone, the rest redone
+    bool underway = false;
+    int pendingIndex = -1;
+    const Sphere* pendingSphere = nullptr;
+    std::optional<SphereState> pendingBefore;
+
+    void record(Step step);
+    void shareWithNeighbours(Step& step) const;
+    void trim();
+    // Brings the scene from `from` to `to` at the step's place; false (and
+    // nothing changed) when the scene there is not `from`.
+    bool apply(std::vector<Sphere*>& spheres, int index, const std::optional<SphereState>& from,
+               const std::optional<SphereState>& to);
+};
