@@ -11,10 +11,16 @@
 namespace {
 
 ElementState stateOf(const SphereElement& e) {
-    return {e.started, e.angle, e.ballDistance, e.sliderPercent};
+    return {e.started, e.angle, e.ballDistance, e.sliderPercent, e.ballEnd};
 }
 
-struct StateHash {
+// Matches a ball wherever its sphere stands; the end point moves with the
+// centre and is set afterwards.
+struct SameBall {
+    bool operator()(const ElementState& a, const ElementState& b) const { return sameBall(a, b); }
+};
+
+struct BallHash {
     std::size_t operator()(const ElementState& s) const {
         std::size_t h = std::hash<int>()(s.started);
         for (float v : {s.angle, s.ballDistance, s.sliderPercent}) {
@@ -41,11 +47,11 @@ SphereElement* build(const Sphere& sphere, const ElementState& s) {
     return e;
 }
 
-bool holdsExactly(const Sphere& sphere, const ElementList& wanted) {
+bool holdsTheSameBalls(const Sphere& sphere, const ElementList& wanted) {
     if (sphere.elements.size() != wanted.size()) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const SphereElement& e = *sphere.elements[i];
-        if (!e.alive || stateOf(e) != wanted[i]) return false;
+        if (!e.alive || !sameBall(stateOf(e), wanted[i])) return false;
     }
     return true;
 }
@@ -53,7 +59,7 @@ bool holdsExactly(const Sphere& sphere, const ElementList& wanted) {
 // Elements already in a wanted state are kept (so their sound and phase run
 // on), the others deleted, the missing ones built; the order is the wanted one.
 void bringElementsTo(Sphere& sphere, const ElementList& wanted) {
-    std::unordered_multimap<ElementState, SphereElement*, StateHash> spare;
+    std::unordered_multimap<ElementState, SphereElement*, BallHash, SameBall> spare;
     spare.reserve(sphere.elements.size());
     for (SphereElement* e : sphere.elements) {
         if (e->alive) {
@@ -82,6 +88,21 @@ void bringElementsTo(Sphere& sphere, const ElementList& wanted) {
 }
 
 }  // namespace
+
+bool sameBall(const ElementState& a, const ElementState& b) {
+    return a.started == b.started && a.angle == b.angle && a.ballDistance == b.ballDistance &&
+           a.sliderPercent == b.sliderPercent;
+}
+
+bool sameSphere(const SphereState& a, const SphereState& b) {
+    const ElementList& x = *a.elements;
+    const ElementList& y = *b.elements;
+    if (a.sampleId != b.sampleId || a.center != b.center || x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!sameBall(x[i], y[i])) return false;
+    }
+    return true;
+}
 
 namespace SphereSnapshot {
 
@@ -125,10 +146,13 @@ Sphere* put(std::vector<Sphere*>& spheres, int index, const SphereState& state, 
     sphere.isDragged = false;
     // Every element opens the sphere's one sample: checked on disk once.
     ofSoundLoadBatch sounds;
-    if (!holdsExactly(sphere, *state.elements)) bringElementsTo(sphere, *state.elements);
+    if (!holdsTheSameBalls(sphere, *state.elements)) bringElementsTo(sphere, *state.elements);
     if (sphere.center != state.center) {
         sphere.center = state.center;
         for (SphereElement* e : sphere.elements) e->updatePositions(sphere.center);
+    }
+    for (std::size_t i = 0; i < sphere.elements.size(); ++i) {
+        sphere.elements[i]->ballEnd = (*state.elements)[i].ballEnd;
     }
     sphere.updateBounds();
     return &sphere;

@@ -16,9 +16,12 @@ struct ElementState {
     float angle = 0;          // radians
     float ballDistance = 0;   // rim to track end, world units
     float sliderPercent = 0;  // 0..1 in slider steps (a drag can leave it above 1)
+    // Worked out from the others, except for a ball read from the scene file,
+    // which keeps the end the file gave.
+    ofVec2f ballEnd;
     bool operator==(const ElementState& o) const {
         return started == o.started && angle == o.angle && ballDistance == o.ballDistance &&
-               sliderPercent == o.sliderPercent;
+               sliderPercent == o.sliderPercent && ballEnd == o.ballEnd;
     }
     bool operator!=(const ElementState& o) const { return !(*this == o); }
 };
@@ -34,6 +37,11 @@ struct SphereState {
     }
     bool operator!=(const SphereState& o) const { return !(*this == o); }
 };
+
+// The same for the musician: a ball's end point, which only the scene file's
+// rounding sets apart from the rest of it, is left out.
+bool sameBall(const ElementState& a, const ElementState& b);
+bool sameSphere(const SphereState& a, const SphereState& b);
 
 namespace SphereSnapshot {
 

@@ -49,7 +49,7 @@ void UndoHistory::endGesture(const std::vector<Sphere*>& spheres) {
         after = SphereSnapshot::capture(*pendingSphere);
     }
     // A touch and release, or a drag taken back, changed nothing.
-    if (!after || *after != *pendingBefore) {
+    if (!after || !sameSphere(*after, *pendingBefore)) {
         record({describe(pendingBefore, after), pendingIndex, std::move(pendingBefore), after});
     }
     pendingBefore.reset();
@@ -136,9 +136,9 @@ bool UndoHistory::apply(std::vector<Sphere*>& spheres, int index,
                         const std::optional<SphereState>& to) {
     SphereSnapshot::dropRemoved(spheres);
     int size = static_cast<int>(spheres.size());
-    bool fits =
-        index >= 0 &&
-        (from ? index < size && SphereSnapshot::capture(*spheres[index]) == *from : index <= size);
+    bool fits = index >= 0 &&
+                (from ? index < size && sameSphere(SphereSnapshot::capture(*spheres[index]), *from)
+                      : index <= size);
     if (!fits) {
         // Only an edit made past the history could lead here; its steps no
         // longer describe the scene, and applying them would lose work.

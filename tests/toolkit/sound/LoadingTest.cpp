@@ -151,6 +151,38 @@ TEST(SoundLoading, ChangedFileIsDecodedAgain) {
     EXPECT_NEAR(soundingSpan(render(9600)), 2400, 3);
 }
 
+// Inside a batch a path is looked at on disk once: a file changed meanwhile
+// is seen only by loads after the batch, and a missing file is reported once
+// however many players ask for it.
+TEST(SoundLoading, ABatchLooksAtEachPathOnce) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    std::string path = dir.file("s.wav");
+    writeFile(path, wavBytes(48000, 1, tone(48000, 1, 4800, 480.0, 0.5)));
+    ofSoundPlayer inBatch, after;
+    {
+        ofSoundLoadBatch batch;
+        ofSoundPlayer first;
+        ASSERT_TRUE(first.loadSound(path));
+        writeFile(path, wavBytes(48000, 1, tone(48000, 1, 2400, 480.0, 0.5)));
+        std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+        ASSERT_TRUE(inBatch.loadSound(path));
+        ofLogCapture(true);
+        for (int i = 0; i < 50; ++i) {
+            ofSoundPlayer p;
+            EXPECT_FALSE(p.loadSound(dir.file("missing.wav")));
+        }
+        EXPECT_EQ(ofLogCaptured().size(), 1u);
+        ofLogCapture(false);
+    }
+    ASSERT_TRUE(after.loadSound(path));
+    inBatch.play();
+    EXPECT_NEAR(soundingSpan(render(9600)), 4800, 3);
+    after.play();
+    EXPECT_NEAR(soundingSpan(render(9600)), 2400, 3);
+}
+
 // Names are resolved against the data folder.
 TEST(SoundLoading, RelativeNamesUseTheDataFolder) {
     ofSoundResetForTesting();
