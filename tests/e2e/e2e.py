@@ -62,7 +62,7 @@ def main():
             for name, run in scenarios.ALL:
                 if args.only and name not in args.only:
                     continue
-                if name == "sound" and servers.sound is None:
+                if name in ("sound", "undo") and servers.sound is None:
                     continue
                 print("--- %s" % name, flush=True)
                 t0 = time.time()

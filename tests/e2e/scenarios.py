@@ -671,6 +671,112 @@ def window_session(ctx, xserver):
     app.terminate()
 
 
+# --- undo and redo ---------------------------------------------------------------
+
+
+def key_and_read(app, key):
+    """Presses a key (modifiers included, e.g. ctrl+z) and reads the scene file
+    once the program has had frames to handle it: a modifier saves on its own
+    first, so the first new file is not yet the one that counts."""
+    app.key(key)
+    app.wait_frames(5)
+    time.sleep(0.2)
+    return app.read_scene_text()
+
+
+def first_difference(a, b):
+    """The first line where two texts differ, or that they are equal."""
+    for i, (x, y) in enumerate(zip(a.splitlines(), b.splitlines())):
+        if x != y:
+            return "line %d: %r, now %r" % (i + 1, x, y)
+    if len(a) != len(b):
+        return "%d lines, now %d" % (len(a.splitlines()), len(b.splitlines()))
+    return "%d lines, byte for byte" % len(a.splitlines())
+
+
+def sounding_runs(onsets, quiet=1.5):
+    """The onsets split where nothing sounded for more than `quiet` seconds."""
+    runs = [[onsets[0]]] if onsets else []
+    for a, b in zip(onsets, onsets[1:]):
+        if b - a > quiet:
+            runs.append([])
+        runs[-1].append(b)
+    return runs
+
+
+def undo(ctx):
+    app = ctx.app("undo", sound=True)
+    distance, sample = 80, 5
+    # Zoomed out (scale 0.1), one sphere of two balls at the window centre.
+    app.write_scene(scene.write(scene.View(640, 360, 640.1, 360), [
+        scene.Sphere(sample, (0, 0), [scene.element_at((0, 0), a, distance, 0.5)
+                                      for a in (30, 210)])]))
+    rec_path = os.path.join(app.dir, "played.raw")
+    os.makedirs(app.dir, exist_ok=True)
+    recorder = ctx.sound.record(rec_path)
+    try:
+        app.start()
+        app.click(640, 700)
+        f0, t0 = app.frames(), time.time()
+        before = app.save_with_key()
+        time.sleep(2.5)
+        app.drag(line_path((640, 360), (12, 360), 6))
+        app.wait_frames(3)
+        _, deleted = scene.parse(app.save_with_key())
+        time.sleep(3.0)
+        undone = key_and_read(app, "ctrl+z")
+        time.sleep(3.0)
+        _, redone = scene.parse(key_and_read(app, "ctrl+shift+z"))
+        time.sleep(2.0)
+        fps = (app.frames() - f0) / (time.time() - t0)
+        app.terminate()
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    ctx.check("undo: a sphere dropped on the border band is deleted", len(deleted) == 0,
+              "%d spheres" % len(deleted))
+    ctx.check("undo: Ctrl+Z brings it back with its balls, the file as before", undone == before,
+              first_difference(before, undone))
+    ctx.check("undo: Ctrl+Shift+Z deletes it again", len(redone) == 0, "%d spheres" % len(redone))
+
+    # Heard, silent once deleted, heard again, silent after the redo.
+    raw = audio.read_raw_s16(rec_path)
+    runs = sounding_runs(audio.onsets(raw, 48000))
+    ok = ctx.check("undo: heard, silent when deleted, heard again, silent after redo",
+                   len(runs) == 2 and all(len(r) >= 4 for r in runs),
+                   "%s onsets per sounding run, %.1f frames/s" % ([len(r) for r in runs], fps))
+    if not ok:
+        return
+    if fps < 20:
+        ctx.skip("undo: the rhythm after the undo", "only %.1f frames/s on this machine" % fps)
+        return
+    interval = math.pi * distance / BOUNCE_SPEED / 1000.0
+    # The rhythm within the run after the undo, with the machine's dropouts
+    # taken out (the first impact after the undo may sound or not).
+    lo, hi = int((runs[1][0] - 0.05) * 48000), int((runs[1][-1] + 0.3) * 48000)
+    again = audio.onsets(audio.drop_dropouts(raw[lo:hi], 48000), 48000)[1:]
+    gaps = [b - a for a, b in zip(again, again[1:])]
+    median = statistics.median(gaps)
+    ctx.check("undo: after the undo, impacts every pi x ballDistance / bounceSpeed ms",
+              near(median, interval, 0.1 * interval),
+              "median %.1f ms, expected %.1f ms; gaps %s ms"
+              % (median * 1000, interval * 1000, [round(g * 1000) for g in gaps]))
+    # Its phase origin is restored too: the impacts after the undo fall on the
+    # old beat. Judged in real time over each run as a whole (a mean on the
+    # circle of one interval), so that single late impacts do not decide.
+    shift = beat_phase(runs[1][1:], interval) - beat_phase(runs[0][1:], interval)
+    shift = (shift + 0.5) % 1 - 0.5
+    ctx.check("undo: the rhythm comes back in the same phase", abs(shift) <= 0.2,
+              "shifted by %.2f of an interval" % shift)
+
+
+def beat_phase(times, interval):
+    """Where in the interval the onsets fall, as a fraction in [-0.5, 0.5)."""
+    s = sum(math.sin(2 * math.pi * t / interval) for t in times)
+    c = sum(math.cos(2 * math.pi * t / interval) for t in times)
+    return math.atan2(s, c) / (2 * math.pi)
+
+
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
-       ("levels", levels), ("window", window)]
+       ("levels", levels), ("window", window), ("undo", undo)]

@@ -126,3 +126,35 @@ TEST_F(ShellTest, AnyKeySavesAndEndingSavesOnceMore) {
     app.reset();
     EXPECT_TRUE(std::filesystem::exists(scene));
 }
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, and the key saves after that.
+TEST_F(ShellTest, UndoAndRedoKeysStepTheHistoryAndSave) {
+    auto spheresInFile = [this] {
+        std::string text;
+        ofReadFile(path("orbiloom.dat"), text);
+        std::size_t n = 0;
+        for (std::size_t at = text.find("<sphere>"); at != std::string::npos;
+             at = text.find("<sphere>", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    SampleSelectorEventArgs args;
+    args.sample = 3;
+    args.position = ofVec2f(640, 360);
+    app->scene.onSampleSelected(args);  // a sphere made with the selector
+    struct Press {
+        int key, modifiers;
+        std::size_t spheres;
+    };
+    const int ctrl = OF_KEY_MOD_CONTROL, shift = OF_KEY_MOD_SHIFT;
+    for (Press p : {Press{'z', 0, 1}, Press{'z', ctrl, 0}, Press{'z', ctrl | shift, 1},
+                    Press{'z', ctrl, 0}, Press{'y', ctrl, 1}, Press{'y', 0, 1}}) {
+        SCOPED_TRACE(std::to_string(p.key) + " with modifiers " + std::to_string(p.modifiers));
+        ofAppStateSetKeyModifiers(p.modifiers);
+        app->keyPressed(p.key);
+        EXPECT_EQ(app->scene.spheres.size(), p.spheres);
+        EXPECT_EQ(spheresInFile(), p.spheres);
+    }
+    ofAppStateSetKeyModifiers(0);
+}
