@@ -43,10 +43,12 @@ protected:
         ofBackground(255, 255, 255, 255);
         DebugDisplay::title.clear();
         DebugDisplay::messages.clear();
+        DebugDisplay::notify("", 0);
     }
     void TearDown() override {
         DebugDisplay::title.clear();
         DebugDisplay::messages.clear();
+        DebugDisplay::notify("", 0);
         ofTestDestroyContext();
         TempDataTest::TearDown();
     }
@@ -106,6 +108,27 @@ TEST_F(DisplayTest, TitleIsGreenAndMessagesAreBlueLinesBelowIt) {
     EXPECT_EQ(c.g, 0);
     EXPECT_EQ(c.b, 128);
     EXPECT_EQ(c.a, 255);
+}
+
+TEST_F(DisplayTest, ANoticeShowsBelowTheMessagesForItsTime) {
+    ofTestSetElapsedTimeMillis(5000);
+    DebugDisplay::messages = {"ONE"};
+    DebugDisplay::notify("undo: sphere deleted", 3000);
+    auto blueInk = [] {
+        ofTestBeginFrame();
+        DebugDisplay::draw();
+        return inkBox(ofTestReadPixels(),
+                      [](int r, int g, int b) { return b > 60 && r < 60 && g < 60; });
+    };
+    ofTestAdvanceMillis(2999);
+    const Box shown = blueInk();
+    EXPECT_GE(shown.bottom, 75);  // a second line
+    EXPECT_GT(shown.right, 100) << "the notice is wider than the message";
+    ofTestAdvanceMillis(1);
+    const Box gone = blueInk();
+    ASSERT_GE(gone.right, 0);
+    EXPECT_LT(gone.bottom, 75);
+    EXPECT_EQ(DebugDisplay::currentNotice(), "");
 }
 
 TEST_F(DisplayTest, EmptyDisplayDrawsNothingAndLeavesDarkBlue) {
