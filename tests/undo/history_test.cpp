@@ -7,12 +7,14 @@
 #include "Orbiloom.h"
 #include "Sphere.h"
 #include "SphereElement.h"
+#include "TempDataFolder.h"
 #include "UndoHistory.h"
 
 namespace {
 
 class HistoryBounds : public ::testing::Test {
 protected:
+    TempDataFolder data;  // no samples: each sphere's missing one is logged once
     std::vector<Sphere*> spheres;
     UndoHistory history;
 
@@ -23,7 +25,7 @@ protected:
     void TearDown() override {
         for (Sphere* s : spheres) delete s;
     }
-    // A sphere of n balls; their sample is not there, which is logged once.
+    // A sphere of n balls.
     Sphere* sphereOf(int n) {
         auto* s = new Sphere(ofVec2f(0, 0), 7);
         ofSoundLoadBatch sounds;

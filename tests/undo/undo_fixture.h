@@ -4,48 +4,37 @@
 // the gestures as the application hands them over. Sphere A (sample 1) sits at
 // the world origin with three balls, sphere B (sample 2) below left with none.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Orbiloom.h"
 #include "Sphere.h"
 #include "SphereElement.h"
+#include "TempDataFolder.h"
 
 class UndoTest : public ::testing::Test {
 public:  // the table of edits drives the scene from outside
+    TempDataFolder data;
     Orbiloom scene;
-    std::string dataDir, previousRoot;
     static constexpr float levelScale[3] = {1.0f, 0.3f, 0.1f};
 
     void SetUp() override {
         ofAppStateSetWindowSize(1280, 720);
         ofAppStateSetMeasuredFrameRate(60);
         ofTestSetElapsedTimeMillis(100000);
-        char pattern[] = "/tmp/orbiloom-undo-XXXXXX";
-        dataDir = mkdtemp(pattern);
-        namespace fs = std::filesystem;
-        fs::create_directory(dataDir + "/sfx");
-        for (const char* name : {"0.wav", "1.wav", "2.wav"}) {
-            fs::copy_file(std::string(REPO_DATA_DIR) + "/sfx/" + name, dataDir + "/sfx/" + name);
+        data.folder("sfx");
+        for (std::string name : {"0.wav", "1.wav", "2.wav"}) {
+            std::filesystem::copy_file(std::string(REPO_DATA_DIR) + "/sfx/" + name,
+                                       data.path("sfx/" + name));
         }
-        std::ofstream(dataDir + "/orbiloom.dat") << startScene;
-        previousRoot = ofGetDataPathRoot();
-        ofSetDataPathRoot(dataDir);
+        data.write("orbiloom.dat", startScene);
         scene.setup();
         scene.selector.numSamples = 8;
         scene.infoScreen.isOpen = false;
         ASSERT_EQ(scene.spheres.size(), 2u);
         ASSERT_EQ(a()->elements.size(), 3u);
     }
-    void TearDown() override {
-        ofSetDataPathRoot(previousRoot);
-        std::filesystem::remove_all(dataDir);
-    }
-
     Sphere* a() { return scene.spheres[0]; }
     Sphere* b() { return scene.spheres[1]; }
 
@@ -88,10 +77,7 @@ public:  // the table of edits drives the scene from outside
 
     std::string saved() {
         scene.save();
-        std::ifstream in(dataDir + "/orbiloom.dat");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return data.read("orbiloom.dat");
     }
 
     static constexpr const char* startScene =
