@@ -10,8 +10,17 @@
 
 namespace {
 
+// Where the element's layout puts the track's end, worked out the same way.
+ofVec2f laidOutEnd(const SphereElement& e) {
+    ofVec2f u(cosf(e.angle), sinf(e.angle));
+    ofVec2f ballStart = e.center + u * (Orbiloom::sphereRadius + Orbiloom::ballRadius);
+    return ballStart + u * (e.ballDistance - Orbiloom::ballRadius);
+}
+
 ElementState stateOf(const SphereElement& e) {
-    return {e.started, e.angle, e.ballDistance, e.sliderPercent, e.ballEnd};
+    bool laidOut = e.ballEnd == laidOutEnd(e);
+    return {e.started,       e.angle, e.ballDistance,
+            e.sliderPercent, laidOut, laidOut ? ofVec2f() : e.ballEnd};
 }
 
 // Matches a ball wherever its sphere stands; the end point moves with the
@@ -147,12 +156,11 @@ Sphere* put(std::vector<Sphere*>& spheres, int index, const SphereState& state, 
     // Every element opens the sphere's one sample: checked on disk once.
     ofSoundLoadBatch sounds;
     if (!holdsTheSameBalls(sphere, *state.elements)) bringElementsTo(sphere, *state.elements);
-    if (sphere.center != state.center) {
-        sphere.center = state.center;
-        for (SphereElement* e : sphere.elements) e->updatePositions(sphere.center);
-    }
+    sphere.center = state.center;
     for (std::size_t i = 0; i < sphere.elements.size(); ++i) {
-        sphere.elements[i]->ballEnd = (*state.elements)[i].ballEnd;
+        const ElementState& s = (*state.elements)[i];
+        sphere.elements[i]->updatePositions(sphere.center);
+        if (!s.endLaidOut) sphere.elements[i]->ballEnd = s.ballEnd;
     }
     sphere.updateBounds();
     return &sphere;

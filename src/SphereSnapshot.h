@@ -16,12 +16,16 @@ struct ElementState {
     float angle = 0;          // radians
     float ballDistance = 0;   // rim to track end, world units
     float sliderPercent = 0;  // 0..1 in slider steps (a drag can leave it above 1)
-    // Worked out from the others, except for a ball read from the scene file,
-    // which keeps the end the file gave.
+    // The track's end is worked out from the centre and the values above,
+    // except for a ball read from the scene file, which keeps the end the file
+    // gave until it is laid out again: that end is kept here, (0, 0) otherwise,
+    // so that a moved sphere's balls compare equal to the ones before.
+    bool endLaidOut = true;
     ofVec2f ballEnd;
     bool operator==(const ElementState& o) const {
         return started == o.started && angle == o.angle && ballDistance == o.ballDistance &&
-               sliderPercent == o.sliderPercent && ballEnd == o.ballEnd;
+               sliderPercent == o.sliderPercent && endLaidOut == o.endLaidOut &&
+               ballEnd == o.ballEnd;
     }
     bool operator!=(const ElementState& o) const { return !(*this == o); }
 };

@@ -74,6 +74,7 @@ TEST_F(HistoryBounds, MovesHoldTheBallsOnce) {
     for (int i = 0; i < 300; ++i) {
         history.beginGesture(spheres, s);
         s->center += ofVec2f(1, 0);
+        for (SphereElement* e : s->elements) e->updatePositions(s->center);
         history.endGesture(spheres);
     }
     EXPECT_EQ(history.undoCount(), 300u);
