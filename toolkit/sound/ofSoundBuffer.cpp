@@ -162,72 +162,6 @@ std::shared_ptr<ofSoundBuffer> decode(const std::string& path) {
     return buf;
 }
 
-}  // namespace
-
-namespace {
-
-long long modifiedNs(const struct stat& st) {
-    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
-// Many players of one file (a scene of thousands of balls) ask by the same
-// path again and again; one stat tells whether the file is still the one
-// decoded, where resolving the path afresh costs a system call per folder.
-std::shared_ptr<const ofSoundBuffer> sameFileAgain(const std::string& path, struct stat& st) {
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    Cache& c = cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    auto found = c.byPath.find(path);
-    if (found == c.byPath.end() || found->second.size != st.st_size ||
-        found->second.modifiedNs != modifiedNs(st)) {
-        return nullptr;
-    }
-    return found->second.buffer.lock();
-}
-
-void rememberPath(const std::string& path, const struct stat& st,
-                  const std::shared_ptr<const ofSoundBuffer>& buf) {
-    Cache& c = cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    for (auto it = c.byPath.begin(); it != c.byPath.end();) {
-        it = it->second.buffer.expired() ? c.byPath.erase(it) : std::next(it);
-    }
-    c.byPath[path] = {buf, st.st_size, modifiedNs(st)};
-}
-
-std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path);
-
-}  // namespace
-
-thread_local int batchDepth = 0;
-thread_local std::unordered_map<std::string, std::shared_ptr<const ofSoundBuffer>> batchLoaded;
-
-ofSoundLoadBatch::ofSoundLoadBatch() {
-    ++batchDepth;
-}
-
-ofSoundLoadBatch::~ofSoundLoadBatch() {
-    if (--batchDepth == 0) batchLoaded.clear();
-}
-
-std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) {
-    if (batchDepth > 0) {
-        auto found = batchLoaded.find(path);
-        if (found != batchLoaded.end()) return found->second;
-    }
-    struct stat st {};
-    auto buf = sameFileAgain(path, st);
-    if (!buf) {
-        buf = resolveAndLoad(path);
-        // Only a stat taken before the load can vouch for what was loaded.
-        if (buf && st.st_mode != 0) rememberPath(path, st, buf);
-    }
-    if (batchDepth > 0) batchLoaded[path] = buf;
-    return buf;
-}
-
-namespace {
-
 std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -258,4 +192,60 @@ std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path) {
     return buf;
 }
 
+long long modifiedNs(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// Many players of one file (a scene of thousands of balls) ask by the same
+// path again and again; one stat tells whether the file is still the one
+// decoded, where resolving the path afresh costs a system call per folder.
+std::shared_ptr<const ofSoundBuffer> sameFileAgain(const std::string& path, struct stat& st) {
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto found = c.byPath.find(path);
+    if (found == c.byPath.end() || found->second.size != st.st_size ||
+        found->second.modifiedNs != modifiedNs(st)) {
+        return nullptr;
+    }
+    return found->second.buffer.lock();
+}
+
+void rememberPath(const std::string& path, const struct stat& st,
+                  const std::shared_ptr<const ofSoundBuffer>& buf) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (auto it = c.byPath.begin(); it != c.byPath.end();) {
+        it = it->second.buffer.expired() ? c.byPath.erase(it) : std::next(it);
+    }
+    c.byPath[path] = {buf, st.st_size, modifiedNs(st)};
+}
+
+thread_local int batchDepth = 0;
+thread_local std::unordered_map<std::string, std::shared_ptr<const ofSoundBuffer>> batchLoaded;
+
 }  // namespace
+
+ofSoundLoadBatch::ofSoundLoadBatch() {
+    ++batchDepth;
+}
+
+ofSoundLoadBatch::~ofSoundLoadBatch() {
+    if (--batchDepth == 0) batchLoaded.clear();
+}
+
+std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) {
+    if (batchDepth > 0) {
+        auto found = batchLoaded.find(path);
+        if (found != batchLoaded.end()) return found->second;
+    }
+    struct stat st {};
+    auto buf = sameFileAgain(path, st);
+    if (!buf) {
+        buf = resolveAndLoad(path);
+        // Only a stat taken before the load can vouch for what was loaded.
+        if (buf && st.st_mode != 0) rememberPath(path, st, buf);
+    }
+    if (batchDepth > 0) batchLoaded[path] = buf;
+    return buf;
+}

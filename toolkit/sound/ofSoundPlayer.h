@@ -46,10 +46,11 @@ private:
     std::uint64_t newestVoice = 0;  // id of the voice play() started last; 0 for none
 };
 
-// While one lives, loadSound on this thread reads a file's state from disk
-// only the first time a path is asked for: for building many players of a few
-// files at once (thousands of balls), where a check per player would cost more
-// than a frame. Files changed meanwhile are seen by the next load after it.
+// Main thread. While one lives, loadSound on this thread reads a file's state
+// from disk only the first time a path is asked for: for building many players
+// of a few files at once (thousands of balls), where a check per player would
+// cost more than a frame. Files changed meanwhile are seen by the next load
+// after it.
 class ofSoundLoadBatch {
 public:
     ofSoundLoadBatch();
