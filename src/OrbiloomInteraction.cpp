@@ -71,6 +71,10 @@ void Orbiloom::onTouch(ofVec2f p) {
         return;
     }
     previousTouchPosition = touchPosition;
+    // The sector of a finished selection belongs to that gesture. The
+    // selector's isOpen may outlive it and still hold back this gesture's
+    // drags, but only a release of the gesture that opened it creates a sphere.
+    selector.selectedIndex = -1;
 
     ofVec2f w = tView.screenToWorld(p);
     grabbedSphere = sphereAt(spheres, w, zoomLevel);

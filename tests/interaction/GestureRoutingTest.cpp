@@ -167,4 +167,39 @@ TEST_F(InteractionTest, LeftOpenSelectorHoldsBackTheNextSphereDragForOneFrame) {
     EXPECT_EQ(scene.previousTouchPosition, ofVec2f(320, 400));
 }
 
+TEST_F(InteractionTest, LeftOpenSelectorCreatesNoSphereAtAReleaseThatDidNotOpenIt) {
+    // A finished selection leaves the selector's isOpen and its sector behind.
+    scene.onTouch(ofVec2f(300, 250));
+    ofTestAdvanceMillis(500);
+    scene.onDrag(ofVec2f(400, 250));
+    selectorFrame();
+    scene.onRelease(ofVec2f(400, 250));
+    ASSERT_EQ(scene.spheres.size(), 1u);
+    ASSERT_TRUE(scene.selector.isOpen);
+
+    // A quick flick on empty canvas at the outer levels, all before the next
+    // frame's update: the drag is still held back, but nothing is created.
+    for (int level : {0, 2}) {
+        SCOPED_TRACE(level);
+        Orbiloom::zoomLevel = level;
+        scene.onTouch(ofVec2f(1200, 700));
+        ASSERT_EQ(scene.grabbedSphere, nullptr);
+        scene.onDrag(ofVec2f(1250, 700));
+        EXPECT_TRUE(scene.isSelecting);
+        scene.onRelease(ofVec2f(1250, 700));
+        EXPECT_EQ(scene.spheres.size(), 1u);
+        EXPECT_FALSE(scene.isSelecting);
+    }
+
+    // The selector's own next gesture still creates its sphere.
+    Orbiloom::zoomLevel = 1;
+    scene.onTouch(ofVec2f(900, 250));
+    ofTestAdvanceMillis(500);
+    scene.onDrag(ofVec2f(900, 350));
+    selectorFrame();
+    scene.onRelease(ofVec2f(900, 350));
+    ASSERT_EQ(scene.spheres.size(), 2u);
+    EXPECT_EQ(scene.spheres[1]->sampleId, 2);
+}
+
 }  // namespace
