@@ -1,15 +1,22 @@
 #include "SampleSelector.h"
 
+#include <algorithm>
 #include <cmath>
 
 int SampleSelector::sectorAt(ofVec2f p) const {
     float d = center.distance(p);
     // Both radii themselves still belong to the ring.
     if (d < innerRadius || d > outerRadius) return -1;
-    // Window y grows downward, so the angle grows clockwise on the screen.
-    float theta = ofRadToDeg(std::atan2(p.y - center.y, p.x - center.x));
+    // Window y grows downward, so the angle grows clockwise on the screen. In
+    // float a tiny negative angle plus 360 rounds to exactly 360, one sector
+    // past the last; double keeps it below, and a full turn folds to 0.
+    double theta =
+        std::atan2(static_cast<double>(p.y) - center.y, static_cast<double>(p.x) - center.x) *
+        (180.0 / M_PI);
     if (theta < 0) theta += 360;
-    return static_cast<int>(ofMap(theta, 0, 360, 0, static_cast<float>(numSamples), false));
+    if (theta >= 360) theta = 0;
+    int index = static_cast<int>(theta / 360.0 * numSamples);
+    return numSamples > 0 ? std::min(index, numSamples - 1) : index;
 }
 
 void SampleSelector::update(ofVec2f pointer, float openProgress) {

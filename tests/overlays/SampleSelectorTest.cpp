@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "SampleSelector.h"
@@ -49,6 +50,25 @@ TEST_F(SampleSelectorTest, SectorsRunClockwiseFromThreeOClock) {
         EXPECT_EQ(pickAt(k.offset), k.sector);
         EXPECT_EQ(selector.sectorAt(c + k.offset), k.sector);
     }
+}
+
+TEST_F(SampleSelectorTest, AngleJustBelowThreeOClockStaysInTheLastSector) {
+    // The pointer one float step above the centre's height, far to the right:
+    // a tiny negative angle, which must not round up to a full turn and so
+    // name a sector one past the last.
+    const float justAbove = std::nextafter(c.y, 0.0f);
+    for (int n : {8, 3, 7, 1000}) {
+        SCOPED_TRACE(n);
+        selector.numSamples = n;
+        for (float dx : {149.0f, 150.0f, 100.0f}) {
+            selector.update(ofVec2f(c.x + dx, justAbove), 1);
+            EXPECT_EQ(selector.selectedIndex, n - 1) << dx;
+        }
+        EXPECT_EQ(selector.sectorAt(ofVec2f(c.x + 150, c.y)), 0);
+    }
+    // Closer to a full turn than any angle can say: folded to 0.
+    selector.center = ofVec2f(0, 0);
+    EXPECT_EQ(selector.sectorAt(ofVec2f(100, -1e-30f)), 0);
 }
 
 TEST_F(SampleSelectorTest, EmptyBankMakesTheWholeRingSectorZero) {
