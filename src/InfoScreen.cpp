@@ -93,6 +93,17 @@ void InfoScreen::close() {
     closeTime = nowMillis();
 }
 
+// A second finger takes the pull back: the strip closes as when let go high
+// up, and its fade starts again.
+bool InfoScreen::onUndoDrag() {
+    if (!isDragging) return false;
+    isDragging = false;
+    targetY = closedY;
+    easing = 0.06f;
+    closeTime = nowMillis();
+    return true;
+}
+
 void InfoScreen::update() {
     float nextY = y + (targetY - y) * easing;
     y = std::fabs(nextY - targetY) < 1 ? targetY : nextY;

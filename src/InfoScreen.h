@@ -30,6 +30,7 @@ public:
     bool onTouch(ofVec2f p);    // true = consumed
     bool onDrag(ofVec2f p);     // true = consumed
     bool onRelease(ofVec2f p);  // true = consumed
+    bool onUndoDrag();          // true = a strip pull was taken back
     void update();              // one easing step of slide and fade
     void draw();
 

@@ -138,6 +138,9 @@ void Orbiloom::onRelease(ofVec2f p) {
 }
 
 void Orbiloom::onUndoDrag() {
+    // A pulled help strip owns the gesture; grabbedSphere is then left from an
+    // earlier one.
+    if (infoScreen.onUndoDrag()) return;
     if (grabbedSphere != nullptr) grabbedSphere->onUndoDrag();
     history.endGesture(spheres);
 }

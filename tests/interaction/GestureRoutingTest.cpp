@@ -83,6 +83,36 @@ TEST_F(InteractionTest, ReleaseAndUndoDragOfAHeldSphere) {
     EXPECT_EQ(scene.grabbedSphere, nullptr);
 }
 
+TEST_F(InteractionTest, UndoDragEndsThePullOfTheHelpStrip) {
+    InfoScreen& info = scene.infoScreen;
+    info.setup();
+    info.width = 1280;  // as with a 16:9 picture, whether or not one loaded
+    info.onRelease(ofVec2f(640, 360));
+    for (int frame = 0; frame < 200; ++frame) info.update();
+    ASSERT_FLOAT_EQ(info.y, info.closedY);
+
+    scene.onTouch(ofVec2f(640, 20));
+    ASSERT_TRUE(info.isDragging);
+    scene.onDrag(ofVec2f(640, 300));
+    ASSERT_FLOAT_EQ(info.targetY, 340);
+    scene.onUndoDrag();  // a second finger went down
+    EXPECT_FALSE(info.isDragging);
+    EXPECT_FLOAT_EQ(info.targetY, info.closedY);
+    EXPECT_FALSE(info.isOpen);
+
+    // The strip slides back and fades as after any close.
+    for (int frame = 0; frame < 200; ++frame) info.update();
+    EXPECT_FLOAT_EQ(info.y, info.closedY);
+    ofTestAdvanceMillis(6001);
+    info.update();
+    EXPECT_FLOAT_EQ(info.targetAlpha, 0);
+
+    // The next gesture reaches the scene.
+    scene.onTouch(ofVec2f(640, 400));
+    EXPECT_TRUE(scene.isSelecting);
+    scene.onRelease(ofVec2f(640, 400));
+}
+
 TEST_F(InteractionTest, ReleaseBeforeFullOpeningCreatesNothing) {
     scene.onTouch(ofVec2f(300, 250));
     ofTestAdvanceMillis(499);
