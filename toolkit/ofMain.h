@@ -11,6 +11,7 @@
 #include "ofLog.h"
 #include "ofMath.h"
 #include "ofSoundPlayer.h"
+#include "ofStop.h"
 #include "ofTexture.h"
 #include "ofTrueTypeFont.h"
 #include "ofVectors.h"

@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "ofLog.h"
 #include "ofSoundPlayer.h"
+#include "ofStop.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +38,7 @@ struct Cache {
     std::mutex mutex;
     std::unordered_map<std::string, std::weak_ptr<const ofSoundBuffer>> entries;
     std::unordered_map<std::string, PathEntry> byPath;
+    ofSoundLoadLimits limits;
 };
 Cache& cache() {
     // Leaked so that players destroyed during static destruction still find it.
@@ -43,6 +48,50 @@ Cache& cache() {
 
 void warn(const std::string& path, const std::string& why) {
     ofLogWarning() << "sound: cannot load \"" << path << "\": " << why;
+}
+
+std::size_t bytesOf(const ofSoundBuffer& b) {
+    return b.samples.capacity() * sizeof(float);
+}
+
+// Memory of every decoded sound some player or voice still holds.
+std::size_t heldBytes(Cache& c) {
+    std::size_t total = 0;
+    for (const auto& entry : c.entries) {
+        if (auto held = entry.second.lock()) total += bytesOf(*held);
+    }
+    return total;
+}
+
+std::string threeDigits(double value) {
+    std::ostringstream out;
+    out.precision(3);
+    out << value;
+    return out.str();
+}
+
+std::string minutes(double seconds) {
+    return threeDigits(seconds / 60.0) + " minutes";
+}
+
+std::string mebibytes(double bytes) {
+    return threeDigits(bytes / double(1 << 20)) + " MiB";
+}
+
+// Why the sound the header describes is beyond the limits; empty when it is not.
+std::string beyondLimits(const SF_INFO& info, std::size_t need, std::size_t held,
+                         const ofSoundLoadLimits& limits) {
+    double seconds = double(info.frames) / double(info.samplerate);
+    if (limits.maxSeconds > 0 && seconds > limits.maxSeconds) {
+        return "it lasts " + minutes(seconds) + ", and a sound may last at most " +
+               minutes(limits.maxSeconds);
+    }
+    if (limits.budgetBytes > 0 && (need > limits.budgetBytes || held > limits.budgetBytes - need)) {
+        return "its " + mebibytes(double(need)) + " decoded would take the sounds in memory to " +
+               mebibytes(double(held) + double(need)) + ", beyond their budget of " +
+               mebibytes(double(limits.budgetBytes));
+    }
+    return "";
 }
 
 // Opens without blocking (a FIFO swapped in after the type check would otherwise
@@ -107,26 +156,101 @@ void appendFrames(const float* raw, std::size_t frames, int inChannels, std::vec
     }
 }
 
-// Reads every frame in chunks: a damaged header may claim far more frames than
-// the file holds, so memory grows with what is really read, never with the claim.
-bool readFrames(SNDFILE* sf, const SF_INFO& info, ofSoundBuffer& out) {
+int outChannels(const SF_INFO& info) {
+    return info.channels == 1 ? 1 : 2;
+}
+
+// What the decoded copy of the sound the header describes takes.
+std::size_t decodedBytes(const SF_INFO& info) {
+    std::size_t frames =
+        std::size_t(info.frames) + ofSoundBuffer::leadFrames + ofSoundBuffer::tailFrames;
+    return frames * std::size_t(outChannels(info)) * sizeof(float);
+}
+
+enum class ReadResult { done, damaged, stopped };
+
+// Reads every frame in chunks. A damaged header may claim far more frames than
+// the file holds, so memory grows with what is really read, unless the claim
+// has passed a memory budget: then the whole copy is reserved at once, which
+// spares the doubling growth of a long sound and its peak of two copies.
+ReadResult readFrames(SNDFILE* sf, const SF_INFO& info, bool reserveClaim, ofSoundBuffer& out) {
     const sf_count_t chunkFrames = std::max(1, (1 << 18) / info.channels);  // 1 MiB of input
-    out.channels = info.channels == 1 ? 1 : 2;
+    out.channels = outChannels(info);
+    if (reserveClaim) out.samples.reserve(decodedBytes(info) / sizeof(float));
     out.samples.assign(ofSoundBuffer::leadFrames * out.channels, 0.0f);
     std::vector<float> raw(std::size_t(chunkFrames) * info.channels);
     for (sf_count_t done = 0; done < info.frames;) {
+        // A long sound takes seconds; a program asked to end must not wait for it.
+        if (ofStopRequested()) return ReadResult::stopped;
         sf_count_t want = std::min(chunkFrames, info.frames - done);
-        if (sf_readf_float(sf, raw.data(), want) != want) return false;
+        if (sf_readf_float(sf, raw.data(), want) != want) return ReadResult::damaged;
         appendFrames(raw.data(), std::size_t(want), info.channels, out.samples);
         done += want;
     }
     out.samples.resize(out.samples.size() + ofSoundBuffer::tailFrames * out.channels, 0.0f);
     out.samples.shrink_to_fit();
     scrubNonFinite(out.samples.data(), out.samples.size());
-    return true;
+    return ReadResult::done;
 }
 
-std::shared_ptr<ofSoundBuffer> decode(const std::string& path) {
+// The sound itself, from an open file whose header has been read.
+std::shared_ptr<ofSoundBuffer> decodeFrames(const std::string& path, SNDFILE* sf,
+                                            const SF_INFO& info, const ofSoundLoadLimits& limits,
+                                            std::size_t held) {
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
+        warn(path, "holds no sound");
+        return nullptr;
+    }
+    if (info.frames > maxFrames) {
+        warn(path, "too long to hold in memory");
+        return nullptr;
+    }
+    std::string beyond = beyondLimits(info, decodedBytes(info), held, limits);
+    if (!beyond.empty()) {
+        warn(path, beyond);
+        return nullptr;
+    }
+    auto buf = std::make_shared<ofSoundBuffer>();
+    ReadResult read = readFrames(sf, info, limits.budgetBytes > 0, *buf);
+    if (read == ReadResult::stopped) {
+        warn(path, "stopped, the program is ending");
+        return nullptr;
+    }
+    if (read == ReadResult::damaged || sf_error(sf) != SF_ERR_NO_ERROR) {
+        warn(path, "truncated or damaged");
+        return nullptr;
+    }
+    buf->sampleRate = info.samplerate;
+    buf->frames = std::size_t(info.frames);
+    return buf;
+}
+
+// Extensions of the formats the sound library reads, lower case. Headerless
+// formats are left out: nothing in such a file says how to read it.
+std::set<std::string> soundExtensions() {
+    std::set<std::string> found;
+    int count = 0;
+    for (int command : {SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_SIMPLE_FORMAT_COUNT}) {
+        sf_command(nullptr, command, &count, sizeof count);
+        int get =
+            command == SFC_GET_FORMAT_MAJOR_COUNT ? SFC_GET_FORMAT_MAJOR : SFC_GET_SIMPLE_FORMAT;
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO format{};
+            format.format = i;
+            if (sf_command(nullptr, get, &format, sizeof format) == 0 && format.extension) {
+                found.insert(format.extension);
+            }
+        }
+    }
+    found.erase("raw");
+    found.erase("vox");
+    // The short spelling in common use.
+    if (found.count("aiff")) found.insert("aif");
+    return found;
+}
+
+std::shared_ptr<ofSoundBuffer> decode(const std::string& path, const ofSoundLoadLimits& limits,
+                                      std::size_t held) {
     int fd = openRegular(path);
     if (fd < 0) {
         warn(path, "not a readable regular file");
@@ -143,21 +267,7 @@ std::shared_ptr<ofSoundBuffer> decode(const std::string& path) {
         warn(path, std::string("not a sound file (") + sf_strerror(nullptr) + ")");
         return nullptr;
     }
-    std::shared_ptr<ofSoundBuffer> buf;
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
-        warn(path, "holds no sound");
-    } else if (info.frames > maxFrames) {
-        warn(path, "too long to hold in memory");
-    } else {
-        buf = std::make_shared<ofSoundBuffer>();
-        if (!readFrames(sf, info, *buf) || sf_error(sf) != SF_ERR_NO_ERROR) {
-            warn(path, "truncated or damaged");
-            buf.reset();
-        } else {
-            buf->sampleRate = info.samplerate;
-            buf->frames = std::size_t(info.frames);
-        }
-    }
+    std::shared_ptr<ofSoundBuffer> buf = decodeFrames(path, sf, info, limits, held);
     sf_close(sf);
     return buf;
 }
@@ -183,7 +293,7 @@ std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path) {
         auto shared = found->second.lock();
         if (shared && shared->fileSize == size && shared->fileTime == time) return shared;
     }
-    std::shared_ptr<ofSoundBuffer> buf = decode(key);
+    std::shared_ptr<ofSoundBuffer> buf = decode(key, c.limits, heldBytes(c));
     if (!buf) return nullptr;
     buf->path = key;
     buf->fileSize = size;
@@ -248,4 +358,25 @@ std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) 
     }
     if (batchDepth > 0) batchLoaded[path] = buf;
     return buf;
+}
+
+void ofSoundSetLoadLimits(const ofSoundLoadLimits& limits) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.limits = limits;
+}
+
+std::size_t ofSoundDecodedBytes() {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return heldBytes(c);
+}
+
+bool ofSoundIsSoundFileName(const std::string& name) {
+    static const std::set<std::string> extensions = soundExtensions();
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& ch : extension) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return extensions.count(extension) > 0;
 }

@@ -6,11 +6,27 @@
 // the voice this player started last, if it still sounds, with a short ramp.
 // Without multi-play, play() first stops the player's sounding voice. An
 // unloaded player does nothing.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 struct ofSoundBuffer;
+
+// Limits on decoded sound, checked from a file's header before anything is
+// decoded: a sound longer than maxSeconds, or one whose decoded copy would take
+// all decoded sounds held at once beyond budgetBytes, is refused with one log
+// line naming the limit. 0 = no limit, as at start. A load also gives up, with
+// a log line, once ofStopRequested() says the program is ending.
+struct ofSoundLoadLimits {
+    double maxSeconds = 0;
+    std::size_t budgetBytes = 0;
+};
+void ofSoundSetLoadLimits(const ofSoundLoadLimits& limits);
+std::size_t ofSoundDecodedBytes();  // held by decoded sounds now
+// The name ends in the extension of a format the sound library reads, in any
+// case ("kick.wav", "Loop.FLAC"); "3.wav~" or "3.wav.asd" do not.
+bool ofSoundIsSoundFileName(const std::string& name);
 
 class ofSoundPlayer {
 public:

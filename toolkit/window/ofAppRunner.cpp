@@ -8,6 +8,7 @@
 #include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofSoundMixer.h"
+#include "ofStop.h"
 #include "ofWindowSDL.h"
 #include "ofxManyMouse.h"
 
@@ -16,10 +17,9 @@ ofSDLWindow mainWindow;
 // Where and how large the window was before it went fullscreen.
 ofRectangle windowedRect;
 bool exitRequested = false;
-volatile std::sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int) {
-    stopSignal = 1;
+    ofRequestStop();
 }
 
 // SIGINT and SIGTERM end the loop like a window close; the previous handlers
@@ -28,7 +28,7 @@ struct StopSignals {
     struct sigaction oldInt {
     }, oldTerm{};
     StopSignals() {
-        stopSignal = 0;
+        ofClearStopRequest();
         struct sigaction sa {};
         sa.sa_handler = onStopSignal;
         sigemptyset(&sa.sa_mask);
@@ -242,6 +242,27 @@ bool pollEvents(ofBaseApp* app, MouseButtons& buttons) {
     return quit;
 }
 
+// While the application sets up, no frame polls the window's events; a close
+// the musician asks for meanwhile waits in the queue, where this looks for it
+// without taking anything out.
+bool closeQueued() {
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    SDL_Event events[64];
+    int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    }
+    return false;
+}
+
+// The application's set-up, during which a stop can be asked for.
+void setupApp(ofBaseApp* app) {
+    if (mainWindow.window != nullptr) ofSetStopCheck(closeQueued);
+    app->setup();
+    ofSetStopCheck(nullptr);
+}
+
 void closeMainWindow() {
     if (mainWindow.window == nullptr) return;
     ofGraphicsSetContextReady(false);
@@ -333,11 +354,11 @@ int ofRunApp(ofBaseApp* app) {
     StopSignals signals;
     exitRequested = false;
     ofSoundStartDevice();
-    app->setup();
+    setupApp(app);
     MouseButtons buttons;
     FramePacer pacer;
     ofAppStateSetMeasuredFrameRate(ofGetTargetFrameRate());
-    while (!exitRequested && !stopSignal) {
+    while (!exitRequested && !ofStopRequested()) {
         if (mainWindow.window != nullptr && pollEvents(app, buttons)) break;
         app->update();
         ofEventArgs args;

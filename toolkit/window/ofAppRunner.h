@@ -7,7 +7,9 @@
 //
 // The loop paces frames to ofSetFrameRate (not vsync), delivers input, runs the
 // update event (scroll wheel) and ends on window close, SIGINT or SIGTERM; then
-// it calls exit(), deletes the application and shuts the sound system down.
+// it calls exit(), deletes the application and shuts the sound system down. A
+// close or signal during setup() is seen by ofStopRequested (ofStop.h), so that
+// long loads can give up; no frame runs then.
 #include "ofAppState.h"
 #include "ofBaseApp.h"
 #include "ofEvent.h"

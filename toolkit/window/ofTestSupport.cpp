@@ -145,3 +145,10 @@ void ofTestQueueWindowResize(int w, int h) {
     e.window.data2 = h;
     push(e);
 }
+
+void ofTestQueueWindowClose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(e);
+}

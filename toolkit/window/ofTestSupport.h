@@ -23,3 +23,4 @@ void ofTestQueueMouseButton(int x, int y, int button, bool pressed);
 void ofTestQueueKey(int key, bool pressed, int modifiers = 0);  // OF_KEY_MOD_* bits
 void ofTestQueueWheel(int x, int y);
 void ofTestQueueWindowResize(int w, int h);
+void ofTestQueueWindowClose();  // the close button of the window's frame

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "ofLog.h"
 #include "ofSoundMixer.h"
 #include "ofSoundPlayer.h"
+#include "ofStop.h"
 
 using namespace soundtest;
 
@@ -197,6 +199,121 @@ TEST(SoundLoading, RelativeNamesUseTheDataFolder) {
     EXPECT_EQ(ofSoundGetVoices().at(0).path, "sfx/0.wav");
     ofSetDataPathRoot(oldRoot);
     ofSoundResetForTesting();
+}
+
+// Limits set for one test, and none again afterwards.
+struct LimitsForTest {
+    explicit LimitsForTest(ofSoundLoadLimits limits) { ofSoundSetLoadLimits(limits); }
+    ~LimitsForTest() { ofSoundSetLoadLimits({}); }
+};
+
+// Loads path into p and returns the log lines it wrote.
+std::vector<std::string> loadLogged(ofSoundPlayer& p, const std::string& path) {
+    ofLogCapture(true);
+    p.loadSound(path);
+    std::vector<std::string> log = ofLogCaptured();
+    ofLogCapture(false);
+    return log;
+}
+
+bool mentions(const std::vector<std::string>& log, const std::string& text) {
+    return log.size() == 1 && log[0].find(text) != std::string::npos;
+}
+
+// The length limit is read from the header, so a sound far beyond it costs
+// neither the time nor the memory of decoding: here 11 minutes of 8-bit mono
+// at 44.1 kHz (a sparse file), which would take 116 MB decoded.
+TEST(SoundLoading, SoundLongerThanTheLimitIsRefusedFromItsHeader) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    LimitsForTest limits({600, 0});
+    const std::uint32_t frames = 44100u * 60u * 11u;
+    std::string header = wavBytes(44100, 1, {});
+    header[34] = 8;  // bits per sample
+    std::uint32_t riff = 36 + frames, data = frames;
+    std::memcpy(&header[4], &riff, 4);
+    std::memcpy(&header[40], &data, 4);
+    std::memcpy(&header[28], &(riff = 44100), 4);  // bytes per second
+    header[32] = 1;                                // block align
+    writeFile(dir.file("long.wav"), header);
+    std::filesystem::resize_file(dir.file("long.wav"), header.size() + frames);
+
+    const long peakBefore = peakKiB();
+    ofSoundPlayer p;
+    std::vector<std::string> log = loadLogged(p, dir.file("long.wav"));
+    EXPECT_FALSE(p.isLoaded());
+    EXPECT_TRUE(mentions(log, "it lasts 11 minutes, and a sound may last at most 10 minutes"))
+        << (log.empty() ? "" : log[0]);
+    EXPECT_LT(peakKiB() - peakBefore, 16 * 1024) << "the long sound was decoded";
+
+    // Within the limit it loads.
+    ofSoundSetLoadLimits({700, 0});
+    ofSoundPlayer q;
+    EXPECT_TRUE(q.loadSound(dir.file("long.wav")));
+}
+
+// The budget counts every decoded sound still held; a copy shared by several
+// players counts once, and memory given back makes room again.
+TEST(SoundLoading, SoundBeyondTheMemoryBudgetIsRefusedAndTheRestKept) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    LimitsForTest limits({0, 1 << 20});
+    // Mono floats: 4 bytes a frame, so 100000 frames take about 0.38 MiB.
+    for (const auto& [name, frames] : std::vector<std::pair<std::string, int>>{
+             {"a.wav", 100000}, {"b.wav", 200000}, {"c.wav", 120000}}) {
+        writeFile(dir.file(name), wavBytes(48000, 1, tone(48000, 1, frames, 440.0, 0.5)));
+    }
+    auto a = std::make_unique<ofSoundPlayer>(), a2 = std::make_unique<ofSoundPlayer>();
+    ofSoundPlayer b, c;
+    ASSERT_TRUE(a->loadSound(dir.file("a.wav")));
+    ASSERT_TRUE(a2->loadSound(dir.file("a.wav")));
+    const std::size_t held = ofSoundDecodedBytes();
+    EXPECT_NEAR(double(held), 400000.0, 100.0);
+
+    std::vector<std::string> log = loadLogged(b, dir.file("b.wav"));
+    EXPECT_FALSE(b.isLoaded());
+    EXPECT_TRUE(mentions(log, "beyond their budget of 1 MiB")) << (log.empty() ? "" : log[0]);
+    EXPECT_TRUE(c.loadSound(dir.file("c.wav"))) << "a smaller sound still fits";
+    EXPECT_TRUE(a->isLoaded());
+
+    a.reset();
+    a2.reset();
+    c.unloadSound();
+    EXPECT_EQ(ofSoundDecodedBytes(), 0u);
+    EXPECT_TRUE(b.loadSound(dir.file("b.wav")));
+}
+
+// A program asked to end gives up a long load between chunks, with a log line,
+// and loads again once the request is forgotten.
+TEST(SoundLoading, LoadGivesUpWhenTheProgramIsAskedToEnd) {
+    ofSoundResetForTesting();
+    TempDir dir;
+    writeFile(dir.file("ten.wav"), wavBytes(48000, 2, tone(48000, 2, 480000, 440.0, 0.5)));
+    static int checks;
+    checks = 0;
+    ofClearStopRequest();
+    ofSetStopCheck([] { return ++checks == 3; });
+    ofSoundPlayer p;
+    std::vector<std::string> log = loadLogged(p, dir.file("ten.wav"));
+    ofSetStopCheck(nullptr);
+    EXPECT_FALSE(p.isLoaded());
+    EXPECT_EQ(checks, 3) << "the load went on after the stop";
+    EXPECT_TRUE(mentions(log, "stopped, the program is ending")) << (log.empty() ? "" : log[0]);
+    EXPECT_TRUE(ofStopRequested());
+
+    ofClearStopRequest();
+    EXPECT_TRUE(p.loadSound(dir.file("ten.wav")));
+}
+
+TEST(SoundLoading, SoundFileNamesAreThoseOfFormatsTheLibraryReads) {
+    for (const char* name :
+         {"3.wav", "3.WAV", "kick.Wav", "pad.flac", "pad.aiff", "pad.aif", "loop.ogg", "x.y.au"}) {
+        EXPECT_TRUE(ofSoundIsSoundFileName(name)) << name;
+    }
+    for (const char* name : {"3.wav~", "3.wav.asd", "3.wav.bak", "notes.txt", "wav", ".wav",
+                             "noextension", "3.raw", "3.", ""}) {
+        EXPECT_FALSE(ofSoundIsSoundFileName(name)) << name;
+    }
 }
 
 }  // namespace
