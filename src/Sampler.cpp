@@ -1,63 +1,137 @@
 #include "Sampler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <utility>
 
 std::vector<Sample*> Sampler::samples;
 
+// Ten minutes holds any loop, phrase or drone; an hour-long recording is no
+// sample. A gibibyte is about 46 minutes of 48 kHz stereo, decoded as floats.
+double Sampler::maxSampleSeconds = 10 * 60;
+std::size_t Sampler::sampleMemoryBudget = std::size_t(1) << 30;
+
 namespace {
 
-// The digits of a name made of a decimal number and an optional extension
-// ("12.wav" gives "12"), without leading zeros; empty for any other name.
-std::string numberPart(const std::string& name) {
-    size_t end = 0;
-    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
-    if (end == 0) return "";
-    if (end < name.size() && name[end] != '.') return "";
-    size_t start = 0;
-    while (start + 1 < end && name[start] == '0') ++start;
-    return name.substr(start, end - start);
+// Files named 0.wav to 99.wav keep their number as their index: a scene saves
+// a sphere's index, and elements used to open "sfx/<index>.wav". Larger
+// numbers would leave long runs of empty sectors, so they count as names.
+const int numberedPlaces = 100;
+
+struct Entry {
+    std::string name;
+    std::string path;
+};
+
+// The index a plain decimal name such as "3.wav" claims, or -1. "03.wav" and
+// "3.WAV" claim none: they are names like any other.
+int placeOf(const std::string& name) {
+    const std::string extension = ".wav";
+    if (name.size() <= extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return -1;
+    const std::string digits = name.substr(0, name.size() - extension.size());
+    if (digits.size() > 2 || (digits.size() > 1 && digits[0] == '0')) return -1;
+    int place = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        place = place * 10 + (c - '0');
+    }
+    return place < numberedPlaces ? place : -1;
 }
 
-// Elements play "sfx/<id>.wav" while the selector previews entry <id>, so a
-// file named n sits at index n when the folder holds 0..k: numbered names
-// first, by value (compared as digit strings, so no length overflows), the rest
-// after them by name.
-bool listingBefore(const std::string& a, const std::string& b) {
-    const std::string na = numberPart(a);
-    const std::string nb = numberPart(b);
-    if (na.empty() != nb.empty()) return !na.empty();
-    if (!na.empty() && na != nb) {
-        if (na.size() != nb.size()) return na.size() < nb.size();
-        return na < nb;
+void deleteAll(std::vector<Sample*>& entries) {
+    for (Sample* s : entries) delete s;
+    entries.clear();
+}
+
+// Gives the places no file took an entry without sound, and says which.
+void fillEmptyPlaces(std::vector<Sample*>& places, const std::string& dir) {
+    std::string empty;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i] != nullptr && !places[i]->path.empty()) continue;
+        if (places[i] == nullptr) places[i] = new Sample();
+        empty += (empty.empty() ? "" : ", ") + std::to_string(i);
     }
-    return a < b;
+    if (!empty.empty()) {
+        const bool several = empty.find(',') != std::string::npos;
+        ofLogWarning() << "sample bank: no sound in " << dir << " for sector"
+                       << (several ? "s " : " ") << empty << "; their spheres play nothing";
+    }
 }
 
 }  // namespace
 
-Sample::Sample(const std::string& path) {
+Sample::Sample(const std::string& file) {
     // Loading resets multi-play, so it is switched on afterwards; without it a
-    // second play on the same player would cut the first voice.
+    // second play on the same player would cut the first voice. The second
+    // player shares the first one's decoded copy; a file that did not load is
+    // not tried twice.
     for (ofSoundPlayer& player : players) {
-        player.loadSound(path, false);
+        if (!player.loadSound(file, false)) break;
         player.setMultiPlay(true);
     }
+    if (players[1].isLoaded()) path = file;
     nextPlayer = 0;
 }
 
 void Sampler::loadDir(const std::string& dir) {
+    ofSoundSetLoadLimits({maxSampleSeconds, sampleMemoryBudget});
     ofDirectory lister;
     const int n = lister.listDir(dir);
-    std::vector<std::pair<std::string, std::string>> entries;  // name, path
-    for (int i = 0; i < n; ++i) entries.emplace_back(lister.getName(i), lister.getPath(i));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return listingBefore(a.first, b.first); });
+    std::vector<std::pair<int, Entry>> numbered;
+    std::vector<Entry> named;
+    for (int i = 0; i < n; ++i) {
+        Entry entry{lister.getName(i), lister.getPath(i)};
+        if (!ofSoundIsSoundFileName(entry.name)) {
+            ofLogNotice() << "sample bank: skipped \"" << entry.path << "\": not a sound file";
+            continue;
+        }
+        const int place = placeOf(entry.name);
+        if (place >= 0) {
+            numbered.emplace_back(place, entry);
+        } else {
+            named.push_back(entry);
+        }
+    }
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(named.begin(), named.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+    // Numbered files load first, so that the memory budget keeps the lowest
+    // sectors. A numbered file that does not load keeps its place, silent.
+    std::vector<Sample*> places(numbered.empty() ? 0 : numbered.back().first + 1, nullptr);
+    for (const auto& [place, entry] : numbered) {
+        if (ofStopRequested()) {
+            deleteAll(places);
+            return;
+        }
+        places[place] = new Sample(entry.path);
+    }
+    std::size_t free = 0;
+    for (const Entry& entry : named) {
+        if (ofStopRequested()) {
+            deleteAll(places);
+            return;
+        }
+        Sample* sample = new Sample(entry.path);
+        // Only what the sound library can open is a sample.
+        if (sample->path.empty()) {
+            delete sample;
+            continue;
+        }
+        while (free < places.size() && places[free] != nullptr) ++free;
+        if (free < places.size()) {
+            places[free] = sample;
+        } else {
+            places.push_back(sample);
+        }
+    }
+    fillEmptyPlaces(places, dir);
     // Entries are never deleted: they must not be touched after the sound
     // system has shut down at exit, so they are left to the end of the process.
-    for (const auto& entry : entries) samples.push_back(new Sample(entry.second));
+    samples.insert(samples.end(), places.begin(), places.end());
 }
 
 void Sampler::play(int id, float volume, float speed) {
@@ -80,4 +154,9 @@ void Sampler::play(int id, float volume, float speed) {
     player.setSpeed(rate);
     player.play();
     sample->nextPlayer = sample->nextPlayer > 0 ? 0 : sample->nextPlayer + 1;
+}
+
+std::string Sampler::getPath(int id) {
+    if (id < 0 || id >= static_cast<int>(samples.size())) return "";
+    return samples[id]->path;
 }

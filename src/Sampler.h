@@ -1,7 +1,10 @@
 #pragma once
-// The bank of samples from the sample folder, addressed by identifier (the
-// position in the folder listing). Each entry has two players taking turns, so
-// a sample played again overlaps its previous playback instead of cutting it.
+// The bank of samples from the sample folder, addressed by identifier. A file
+// named by a plain number, 0.wav to 99.wav, sits at that index; every other
+// sound file fills the free places in name order, then follows. Each entry has
+// two players taking turns, so a sample played again overlaps its previous
+// playback instead of cutting it. Elements play the entry at their index too.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,9 @@ class Sample {
 public:
     int nextPlayer = 0;  // 0 or 1: the player the next play uses
     ofSoundPlayer players[2];
+    std::string path;  // the sound both players hold, relative to the data folder; empty if none
 
+    Sample() = default;                        // a place without sound: plays nothing
     explicit Sample(const std::string& path);  // path relative to the data folder
 };
 
@@ -19,8 +24,18 @@ class Sampler {
 public:
     static std::vector<Sample*> samples;  // the bank; entries live to the end of the process
 
-    // Appends one entry per listed folder entry (see Sampler.cpp for the order).
+    // Limits for the samples, so that a whole recording dropped into the folder
+    // cannot freeze the start or take the machine's memory. Beyond them a file
+    // is refused with a log line and the rest of the bank is kept.
+    static double maxSampleSeconds;         // length of one sample
+    static std::size_t sampleMemoryBudget;  // bytes, all samples decoded together
+
+    // Appends the folder's sound files, placed as above after the entries
+    // already there. Stops, appending nothing, when the program is asked to end.
     static void loadDir(const std::string& dir);
     // Plays entry id (clamped to the bank) at gain 0.2 * volume and rate speed.
     static void play(int id, float volume, float speed);
+    // The file entry id plays, relative to the data folder; empty when the bank
+    // has no sound at id.
+    static std::string getPath(int id);
 };

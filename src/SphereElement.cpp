@@ -7,6 +7,7 @@
 
 #include "FontTools.h"
 #include "Orbiloom.h"
+#include "Sampler.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPerc
     // takes the shortest length in that direction.
     placeBall(ballPoint);
     flashTimer.start(1);
-    player.loadSound("sfx/" + ofToString(sampleId) + ".wav", false);
+    // The bank's entry at the sample index: the sound the selector previewed.
+    const std::string path = Sampler::getPath(sampleId);
+    if (!path.empty()) player.loadSound(path, false);
 }
 
 void SphereElement::layout() {

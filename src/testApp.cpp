@@ -31,6 +31,12 @@ void testApp::init() {
     glDisable(GL_DEPTH_TEST);
     // The scene's setup reads the bank's size for the selector.
     Sampler::loadDir("sfx");
+    // Asked to end while the samples loaded: the scene is not read, so the
+    // save at the end refuses to replace the scene file with an empty scene.
+    if (ofStopRequested()) {
+        ofLogNotice() << "loading stopped: the program ends, the scene file is left as it was";
+        return;
+    }
     gestureDetector.setup(this);
     scene.setup();
     ofSetFrameRate(60);

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Orbiloom.h"
 #include "Sampler.h"
+#include "SphereElement.h"
 #include "ofSoundMixer.h"
 #include "shell_fixture.h"
 
@@ -30,6 +34,30 @@ void writeWav(const std::string& file) {
     for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 40) * 100));
 }
 
+// Eleven minutes of 8-bit mono at 44.1 kHz, as a sparse file: beyond the
+// length a sample may have, yet cheap to write.
+void writeLongWav(const std::string& file) {
+    const std::uint32_t rate = 44100, frames = rate * 60 * 11;
+    {
+        std::ofstream out(file, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + frames);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate);
+        u16(1);
+        u16(8);
+        out.write("data", 4);
+        u32(frames);
+    }
+    std::filesystem::resize_file(file, 44 + frames);
+}
+
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -46,6 +74,7 @@ protected:
     }
     void TearDown() override {
         clearBank();
+        ofSoundSetLoadLimits({});
         ofSoundResetForTesting();
         TempDataTest::TearDown();
     }
@@ -56,6 +85,9 @@ protected:
     void addNumbered(int count) {
         for (int i = 0; i < count; ++i) writeWav(path("sfx/" + std::to_string(i) + ".wav"));
     }
+    static std::vector<std::string> bankFiles();
+    static std::vector<std::string> elementFiles();
+    static std::string fileName(const std::string& p) { return p.substr(p.rfind('/') + 1); }
     // Plays id and returns the voice it started, or null when none started.
     static const ofSoundVoiceInfo* playAndFind(int id, float volume, float speed,
                                                std::vector<ofSoundVoiceInfo>& voices) {
@@ -75,26 +107,121 @@ TEST_F(BankTest, EmptyOrMissingFolderGivesAnEmptyBankThatPlaysNothing) {
     EXPECT_EQ(ofSoundGetVoicesStarted(), before);
 }
 
-TEST_F(BankTest, NumberedFilesSitAtTheirNumberAndTheRestFollowByName) {
-    for (const char* name : {"10.wav", "2.wav", "b.txt", "0.wav", "a.wav", "1.wav", ".hidden.wav"})
-        writeWav(path(std::string("sfx/") + name));
-    std::filesystem::create_directory(path("sfx/sub"));
-    Sampler::loadDir("sfx");
-    ASSERT_EQ(Sampler::samples.size(), 7u);
-
-    // b.txt is a WAV in disguise: entries load whatever the sound layer reads.
-    const char* expected[] = {"sfx/0.wav",  "sfx/1.wav", "sfx/2.wav",
-                              "sfx/10.wav", "sfx/a.wav", "sfx/b.txt"};
+// Names of the files the bank plays for ids 0 .. size - 1, "-" for silence.
+std::vector<std::string> BankTest::bankFiles() {
+    std::vector<std::string> files;
     std::vector<ofSoundVoiceInfo> voices;
-    for (int id = 0; id < 6; ++id) {
-        SCOPED_TRACE(id);
+    for (int id = 0; id < static_cast<int>(Sampler::samples.size()); ++id) {
         const ofSoundVoiceInfo* v = playAndFind(id, 1, 1, voices);
-        ASSERT_NE(v, nullptr);
-        EXPECT_TRUE(endsWith(v->path, expected[id])) << v->path;
+        files.push_back(v == nullptr ? "-" : fileName(v->path));
     }
-    // The sub-folder keeps its identifier and plays silently.
-    EXPECT_EQ(playAndFind(6, 1, 1, voices), nullptr);
-    EXPECT_EQ(Sampler::samples[0]->nextPlayer, 1);
+    return files;
+}
+
+// The same for the elements of a sphere of each sample id.
+std::vector<std::string> BankTest::elementFiles() {
+    Orbiloom::setClassTunables();
+    Orbiloom::zoomLevel = 1;
+    std::vector<std::string> files;
+    for (int id = 0; id < static_cast<int>(Sampler::samples.size()); ++id) {
+        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0.5f, 0, id);
+        const std::uint64_t before = ofSoundGetVoicesStarted();
+        e.player.play();
+        files.push_back(
+            ofSoundGetVoicesStarted() == before ? "-" : fileName(ofSoundGetVoices().back().path));
+    }
+    return files;
+}
+
+// Stray files once shifted every later index, and a sphere of a named sample
+// was silent. Now the selector's preview and the sphere's balls play one file.
+TEST_F(BankTest, OnlySoundFilesAreSamplesAndElementsPlayTheBanksEntry) {
+    for (const char* name : {"2.wav", "3.wav~", "3.wav.asd", "0.wav", "03.wav", "3.WAV", "3.wav",
+                             "kick.wav", "notes.txt", "1.wav", ".hidden.wav"})
+        writeWav(path(std::string("sfx/") + name));
+    std::ofstream(path("sfx/broken.wav")) << "not a sound\n";
+    std::filesystem::create_directory(path("sfx/sub"));
+
+    ofLogCapture(true);
+    Sampler::loadDir("sfx");
+    const std::vector<std::string> log = ofLogCaptured();
+    ofLogCapture(false);
+
+    const std::vector<std::string> expected = {"0.wav",  "1.wav", "2.wav",   "3.wav",
+                                               "03.wav", "3.WAV", "kick.wav"};
+    EXPECT_EQ(bankFiles(), expected);
+    EXPECT_EQ(elementFiles(), expected);
+    // One line for each file left out, and none for the hidden one.
+    ASSERT_EQ(log.size(), 5u);
+    for (const char* name : {"3.wav~", "3.wav.asd", "notes.txt", "sub", "broken.wav"}) {
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) {
+                                    return line.find(std::string("sfx/") + name + "\"") !=
+                                           std::string::npos;
+                                }),
+                  1)
+            << name;
+    }
+}
+
+// A numbered file keeps its sector whatever else the folder holds, so scenes
+// keep meaning what they meant; named files fill the free sectors in order.
+TEST_F(BankTest, NamedFilesFillTheSectorsNoNumberedFileTakes) {
+    for (const char* name :
+         {"5.wav", "d.wav", "0.wav", "c.wav", "2.wav", "a.wav", "b.wav", "100.wav"})
+        writeWav(path(std::string("sfx/") + name));
+    // A numbered file that does not load keeps its sector, silent.
+    std::ofstream(path("sfx/7.wav")) << "not a sound\n";
+    Sampler::loadDir("sfx");
+    EXPECT_EQ(bankFiles(), (std::vector<std::string>{"0.wav", "100.wav", "2.wav", "a.wav", "b.wav",
+                                                     "5.wav", "c.wav", "-", "d.wav"}));
+    EXPECT_EQ(elementFiles()[5], "5.wav");
+    EXPECT_EQ(Sampler::getPath(7), "");
+    EXPECT_EQ(Sampler::getPath(9), "");
+    EXPECT_EQ(Sampler::getPath(-1), "");
+
+    // Sectors below the highest number that nothing fills stay silent.
+    clearBank();
+    std::filesystem::remove_all(path("sfx"));
+    std::filesystem::create_directory(path("sfx"));
+    writeWav(path("sfx/0.wav"));
+    writeWav(path("sfx/3.wav"));
+    ofLogCapture(true);
+    Sampler::loadDir("sfx");
+    const std::vector<std::string> log = ofLogCaptured();
+    ofLogCapture(false);
+    EXPECT_EQ(bankFiles(), (std::vector<std::string>{"0.wav", "-", "-", "3.wav"}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("sectors 1, 2;"), std::string::npos) << log[0];
+}
+
+// A whole recording in the folder is refused from its header alone, and a
+// bank beyond its memory budget keeps the samples loaded first (the lowest
+// sectors); every refusal says why, and the other samples play.
+TEST_F(BankTest, SamplesBeyondTheLimitsAreRefusedAndTheRestKept) {
+    addNumbered(3);
+    writeLongWav(path("sfx/1.wav"));
+    writeWav(path("sfx/kick.wav"));
+    const std::size_t budget = Sampler::sampleMemoryBudget;
+    // Each short sample takes about 16 kB decoded: two fit, a third does not.
+    Sampler::sampleMemoryBudget = 40000;
+    ofLogCapture(true);
+    Sampler::loadDir("sfx");
+    const std::vector<std::string> log = ofLogCaptured();
+    ofLogCapture(false);
+    Sampler::sampleMemoryBudget = budget;
+
+    EXPECT_EQ(bankFiles(), (std::vector<std::string>{"0.wav", "-", "2.wav"}));
+    EXPECT_LE(ofSoundDecodedBytes(), 40000u);
+    auto said = [&](const std::string& text) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(said("1.wav\": it lasts 11 minutes, and a sound may last at most 10 minutes"), 1);
+    EXPECT_EQ(said("kick.wav\": its "), 1);
+    EXPECT_EQ(said("beyond their budget"), 1);
+    EXPECT_EQ(said("for sector 1;"), 1);
 }
 
 TEST_F(BankTest, LoadingAgainAppendsAfterTheExistingEntries) {

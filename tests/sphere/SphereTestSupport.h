@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up for sphere and scene file tests: the scene controller's
 // tunables, a 1280 x 720 window shown at scale 1, a manual clock, and a
-// temporary data folder holding a tiny sample sfx/0.wav.
+// temporary data folder holding a tiny sample sfx/0.wav, loaded into the bank.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Orbiloom.h"
+#include "Sampler.h"
 #include "Sphere.h"
 #include "TempDataFolder.h"
 #include "ofMain.h"
@@ -59,6 +60,8 @@ protected:
         ofAppStateSetMeasuredFrameRate(60);
         ofTestSetElapsedTimeMillis(0);
         ofSoundResetForTesting();
+        // Elements play the bank's entries: 0 is the tiny sample.
+        Sampler::loadDir("sfx");
         setTunables();
         Orbiloom::level0Percent = Orbiloom::level1Percent = Orbiloom::level2Percent = 0;
         // Window = world: translation 0, scale 1.
@@ -67,7 +70,11 @@ protected:
         Orbiloom::tView.targetScale = 1;
     }
 
-    void TearDown() override { ofSoundResetForTesting(); }
+    void TearDown() override {
+        for (Sample* s : Sampler::samples) delete s;
+        Sampler::samples.clear();
+        ofSoundResetForTesting();
+    }
 
     // Short names for the scene file tests, which use them often.
     std::string path(const std::string& name) const { return data.path(name); }
