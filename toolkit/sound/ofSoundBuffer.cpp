@@ -63,9 +63,15 @@ std::size_t heldBytes(Cache& c) {
     return total;
 }
 
+// Three significant digits, and whole numbers from 100 on.
 std::string threeDigits(double value) {
     std::ostringstream out;
-    out.precision(3);
+    if (value >= 100) {
+        out << std::fixed;
+        out.precision(0);
+    } else {
+        out.precision(3);
+    }
     out << value;
     return out.str();
 }
