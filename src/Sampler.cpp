@@ -40,18 +40,50 @@ int placeOf(const std::string& name) {
     return place < numberedPlaces ? place : -1;
 }
 
+struct SoundFiles {
+    std::vector<std::pair<int, Entry>> numbered;  // by place
+    std::vector<Entry> named;                     // by name
+};
+
+// The folder's sound files, numbered or named; every other entry is skipped
+// with a log line (hidden files silently, as the listing leaves them out).
+SoundFiles listSoundFiles(const std::string& dir) {
+    SoundFiles files;
+    ofDirectory lister;
+    const int n = lister.listDir(dir);
+    for (int i = 0; i < n; ++i) {
+        Entry entry{lister.getName(i), lister.getPath(i)};
+        if (!ofSoundIsSoundFileName(entry.name)) {
+            ofLogNotice() << "sample bank: skipped \"" << entry.path << "\": not a sound file";
+            continue;
+        }
+        const int place = placeOf(entry.name);
+        if (place >= 0) {
+            files.numbered.emplace_back(place, entry);
+        } else {
+            files.named.push_back(entry);
+        }
+    }
+    std::sort(files.numbered.begin(), files.numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(files.named.begin(), files.named.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return files;
+}
+
 void deleteAll(std::vector<Sample*>& entries) {
     for (Sample* s : entries) delete s;
     entries.clear();
 }
 
-// Gives the places no file took an entry without sound, and says which.
-void fillEmptyPlaces(std::vector<Sample*>& places, const std::string& dir) {
+// Gives each place that no file took an entry without sound, and names the
+// sectors that stay silent; the places begin at sector first.
+void fillEmptyPlaces(std::vector<Sample*>& places, const std::string& dir, std::size_t first) {
     std::string empty;
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (places[i] != nullptr && !places[i]->path.empty()) continue;
         if (places[i] == nullptr) places[i] = new Sample();
-        empty += (empty.empty() ? "" : ", ") + std::to_string(i);
+        empty += (empty.empty() ? "" : ", ") + std::to_string(first + i);
     }
     if (!empty.empty()) {
         const bool several = empty.find(',') != std::string::npos;
@@ -77,44 +109,18 @@ Sample::Sample(const std::string& file) {
 
 void Sampler::loadDir(const std::string& dir) {
     ofSoundSetLoadLimits({maxSampleSeconds, sampleMemoryBudget});
-    ofDirectory lister;
-    const int n = lister.listDir(dir);
-    std::vector<std::pair<int, Entry>> numbered;
-    std::vector<Entry> named;
-    for (int i = 0; i < n; ++i) {
-        Entry entry{lister.getName(i), lister.getPath(i)};
-        if (!ofSoundIsSoundFileName(entry.name)) {
-            ofLogNotice() << "sample bank: skipped \"" << entry.path << "\": not a sound file";
-            continue;
-        }
-        const int place = placeOf(entry.name);
-        if (place >= 0) {
-            numbered.emplace_back(place, entry);
-        } else {
-            named.push_back(entry);
-        }
-    }
-    std::sort(numbered.begin(), numbered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::sort(named.begin(), named.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
-
+    const SoundFiles files = listSoundFiles(dir);
     // Numbered files load first, so that the memory budget keeps the lowest
     // sectors. A numbered file that does not load keeps its place, silent.
-    std::vector<Sample*> places(numbered.empty() ? 0 : numbered.back().first + 1, nullptr);
-    for (const auto& [place, entry] : numbered) {
-        if (ofStopRequested()) {
-            deleteAll(places);
-            return;
-        }
+    std::vector<Sample*> places(files.numbered.empty() ? 0 : files.numbered.back().first + 1,
+                                nullptr);
+    for (const auto& [place, entry] : files.numbered) {
+        if (ofStopRequested()) return deleteAll(places);
         places[place] = new Sample(entry.path);
     }
     std::size_t free = 0;
-    for (const Entry& entry : named) {
-        if (ofStopRequested()) {
-            deleteAll(places);
-            return;
-        }
+    for (const Entry& entry : files.named) {
+        if (ofStopRequested()) return deleteAll(places);
         Sample* sample = new Sample(entry.path);
         // Only what the sound library can open is a sample.
         if (sample->path.empty()) {
@@ -128,7 +134,7 @@ void Sampler::loadDir(const std::string& dir) {
             places.push_back(sample);
         }
     }
-    fillEmptyPlaces(places, dir);
+    fillEmptyPlaces(places, dir, samples.size());
     // Entries are never deleted: they must not be touched after the sound
     // system has shut down at exit, so they are left to the end of the process.
     samples.insert(samples.end(), places.begin(), places.end());
