@@ -90,10 +90,8 @@ protected:
         } else {
             setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
         }
-        if (dataDir.empty()) return;
         clearBank();
         ofSoundResetForTesting();
-        TempDataTest::TearDown();
     }
     std::string oldDriver;
     static void clearBank() {
