@@ -98,9 +98,7 @@ void InfoScreen::close() {
 bool InfoScreen::onUndoDrag() {
     if (!isDragging) return false;
     isDragging = false;
-    targetY = closedY;
-    easing = 0.06f;
-    closeTime = nowMillis();
+    close();
     return true;
 }
 
