@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Orbiloom.h"
+#include "Sampler.h"
 #include "Sphere.h"
 #include "SphereElement.h"
 #include "TempDataFolder.h"
@@ -29,11 +30,17 @@ public:  // the table of edits drives the scene from outside
                                        data.path("sfx/" + name));
         }
         data.write("orbiloom.dat", startScene);
+        // Balls play the bank's entries, as in the program.
+        Sampler::loadDir("sfx");
         scene.setup();
         scene.selector.numSamples = 8;
         scene.infoScreen.isOpen = false;
         ASSERT_EQ(scene.spheres.size(), 2u);
         ASSERT_EQ(a()->elements.size(), 3u);
+    }
+    void TearDown() override {
+        for (Sample* s : Sampler::samples) delete s;
+        Sampler::samples.clear();
     }
     Sphere* a() { return scene.spheres[0]; }
     Sphere* b() { return scene.spheres[1]; }
