@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Orbiloom.h"
+#include "Sampler.h"
 #include "Sphere.h"
 #include "SphereElement.h"
 #include "UndoHistory.h"
@@ -87,6 +88,8 @@ void undoRedo(benchmark::State& state) {
         return;
     }
     ofSetDataPathRoot(data.string());
+    // The balls play the bank's entries, as in the program.
+    if (Sampler::samples.empty()) Sampler::loadDir("sfx");
     int sphereCount = static_cast<int>(state.range(0));
     Scene scene(sphereCount, 5000 / sphereCount);
     scene.edit(static_cast<Edit>(state.range(1)));
