@@ -257,11 +257,11 @@ void Orbiloom::draw() {
     const int grey = static_cast<int>(ofMap(level0Percent, 1, 0, 80, 255, true));
     ofBackground(grey, grey, grey, 255);
 
-    glPushMatrix();
-    glTranslatef(tView.translation.x, tView.translation.y, 0);
-    glScalef(tView.scale, tView.scale, 1);
+    ofPushMatrix();
+    ofTranslate(tView.translation.x, tView.translation.y, 0);
+    ofScale(tView.scale, tView.scale, 1);
     for (Sphere* s : spheres) s->draw();
-    glPopMatrix();
+    ofPopMatrix();
 
     if (level2Percent != 0) {
         // Remade here, once a frame at most, not at every step of a window drag.
@@ -398,9 +398,9 @@ ofVec2f Orbiloom::getClosestPoint(ofVec2f a, ofVec2f b, ofVec2f p) {
 
 void Orbiloom::drawLine(ofVec2f from, ofVec2f to, float width) {
     const float length = (from - to).length();
-    glPushMatrix();
-    glTranslatef(from.x, from.y, 0);
-    glRotatef(ofRadToDeg(atan2f(to.y - from.y, to.x - from.x)), 0, 0, 1);
+    ofPushMatrix();
+    ofTranslate(from.x, from.y, 0);
+    ofRotate(ofRadToDeg(atan2f(to.y - from.y, to.x - from.x)), 0, 0, 1);
     ofRect(0, -0.5f * width, length, width);
-    glPopMatrix();
+    ofPopMatrix();
 }

@@ -57,6 +57,10 @@ public:
     static TangibleView tView;
     static ofTexture texSphereOutside;
     static ofTexture texSphereInside;
+    // The sphere pictures leave room for the rim's soft edge around their disc,
+    // whose radius is 1/1.23 of the picture's half side: a disc of radius r is
+    // drawn in a square of half side pictureScale x r.
+    static constexpr float pictureScale = 1.23f;
 
     void setup();
     // Follows a new window size (points): keeps the world point at the window

@@ -43,10 +43,15 @@ void SampleSelector::update(ofVec2f pointer, float openProgress) {
 
 void SampleSelector::drawWedge(int index, float step, float radius) const {
     const int arcVertices = 64;
+    // The shape is as many copies of the centre as arc points, then the arc.
+    // Filled, it fans out from its first vertex, so the triangles among the
+    // centre copies are empty and draw nothing: only the last copy shapes the
+    // wedge. The copies are kept so that the shape stays the same polygon.
+    const int centreVertices = arcVertices;
     float a1 = static_cast<float>(index + 1) * step;
     float h = step / static_cast<float>(arcVertices - 1);
     ofBeginShape();
-    for (int k = 0; k < arcVertices; ++k) ofVertex(center);
+    for (int k = 0; k < centreVertices; ++k) ofVertex(center);
     for (int k = 0; k < arcVertices; ++k) {
         float a = a1 - static_cast<float>(k) * h;
         ofVertex(center + ofVec2f(std::cos(a), std::sin(a)) * radius);

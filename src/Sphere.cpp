@@ -53,7 +53,8 @@ void Sphere::update() {
 
 void Sphere::draw() {
     if (!onScreen) return;
-    float g = growTimer.getProgress() * 1.23f;
+    // Grown in, the pictures show discs of the sphere's radius.
+    float g = growTimer.getProgress() * Orbiloom::pictureScale;
     float r = Orbiloom::sphereRadius;
     float w0 = Orbiloom::getLevel0Percent();
     if (w0 != 0) {

@@ -13,6 +13,11 @@ namespace {
 
 const float twoPi = 6.2831855f;
 
+// World units from the track end to the step labels shown while a ball is
+// dragged: far enough out that the ring of labels stays clear of the swollen
+// ball's picture (half side 1.23 x 65 = 80 units) and of the pointer on it.
+const float dragLabelDistance = 260;
+
 // Rounds down to a multiple of 1/sliderRes. The small tolerance lets a value
 // that was printed with six significant digits (3/36 reads back as 0.0833333,
 // 210/36 as 5.83333) come back at the step it was saved at, while a random
@@ -182,7 +187,7 @@ void SphereElement::drawLevel0(float w0, float t, float f, float br) {
     setAlphaColor(0, 0, 0, w0 * 200);
     Orbiloom::drawLine(sliderEnd, ballPos, 6);
     setAlphaColor(255, 255, 255, w0 * 255);
-    Orbiloom::drawSphereOut(ballPos, 1.23f * br);
+    Orbiloom::drawSphereOut(ballPos, Orbiloom::pictureScale * br);
     ofNoFill();
     setAlphaColor(255, 255, 255, w0 * 100);
     Orbiloom::drawLine(sliderStart, sliderEnd, s);
@@ -195,11 +200,11 @@ void SphereElement::drawLevel0(float w0, float t, float f, float br) {
     ofCircle(center.x, center.y, 0, (center - sliderPos).length());
     ofFill();
     setAlphaColor(255, 255, 255, 255 * w0);
-    glPushMatrix();
-    glTranslatef(sliderPos.x, sliderPos.y, 0);
-    glRotatef(ofRadToDeg(angle) + 90, 0, 0, 1);
+    ofPushMatrix();
+    ofTranslate(sliderPos.x, sliderPos.y, 0);
+    ofRotate(ofRadToDeg(angle) + 90, 0, 0, 1);
     ofRect(-s / 2, -s / 2, s, s);
-    glPopMatrix();
+    ofPopMatrix();
 }
 
 void SphereElement::drawLevel1(float w1, float br) {
@@ -212,7 +217,7 @@ void SphereElement::drawLevel1(float w1, float br) {
     setAlphaColor(0, 0, 0, w1 * 60);
     ofCircle(center.x, center.y, 0, Orbiloom::sphereRadius + ballDistance);
     setAlphaColor(255, 255, 255, w1 * 255);
-    Orbiloom::drawSphereOut(ballPos, br * 1.23f);
+    Orbiloom::drawSphereOut(ballPos, br * Orbiloom::pictureScale);
     ofFill();
     setAlphaColor(255, 0, 0, w1 * 166);
     drawStepLabel();
@@ -243,25 +248,25 @@ const std::string& stepLabelText(long long steps) {
 void SphereElement::drawStepLabel() {
     float steps = Orbiloom::ballStep > 0 ? std::floor(ballDistance / Orbiloom::ballStep) : 0;
     const std::string& label = stepLabelText(static_cast<long long>(steps));
-    glPushMatrix();
-    glTranslatef(ballEnd.x, ballEnd.y, 0);
-    glRotatef(ofRadToDeg(angle) + 90, 0, 0, 1);
+    ofPushMatrix();
+    ofTranslate(ballEnd.x, ballEnd.y, 0);
+    ofRotate(ofRadToDeg(angle) + 90, 0, 0, 1);
     if (showStepLabels) {
         // Seven copies evenly on a circle around the track end while dragging.
-        glPushMatrix();
+        ofPushMatrix();
         for (int i = 0; i < 7; i++) {
-            glRotatef(51.42857f, 0, 0, 1);
-            glPushMatrix();
-            glTranslatef(-260, 0, 0);
+            ofRotate(51.42857f, 0, 0, 1);
+            ofPushMatrix();
+            ofTranslate(-dragLabelDistance, 0, 0);
             FontTools::drawText(label);
-            glPopMatrix();
+            ofPopMatrix();
         }
-        glPopMatrix();
+        ofPopMatrix();
     } else {
-        glTranslatef(0, -40, 0);
+        ofTranslate(0, -40, 0);
         FontTools::drawText(label);
     }
-    glPopMatrix();
+    ofPopMatrix();
 }
 
 void SphereElement::onUndoDrag() {

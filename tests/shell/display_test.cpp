@@ -61,10 +61,10 @@ TEST_F(DisplayTest, FontSizeIsTruncatedAndTextIsCentredOnTheOrigin) {
 
     ofTestBeginFrame();
     ofSetColor(0, 0, 0);
-    glPushMatrix();
-    glTranslatef(160, 90, 0);
+    ofPushMatrix();
+    ofTranslate(160, 90, 0);
     FontTools::drawText("HOH");
-    glPopMatrix();
+    ofPopMatrix();
     const Box b = inkBox(ofTestReadPixels(), [](int r, int, int) { return r < 128; });
     ASSERT_GE(b.right, 0) << "nothing drawn";
     EXPECT_NEAR((b.left + b.right) * 0.5, 160, 2);

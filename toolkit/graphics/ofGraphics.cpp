@@ -1,11 +1,12 @@
 #include "ofGraphics.h"
 
-#include <cstring>
+#include <cmath>
 #include <vector>
 
 #include "ofAppState.h"
 #include "ofGraphicsBatch.h"
 #include "ofLog.h"
+#include "ofTransform.h"
 
 namespace {
 struct GraphicsState {
@@ -25,11 +26,6 @@ struct GraphicsState {
 GraphicsState& gs() {
     static GraphicsState s;
     return s;
-}
-
-void applyColor() {
-    const ofColor& c = gs().color;
-    glColor4ub(GLubyte(c.r), GLubyte(c.g), GLubyte(c.b), GLubyte(c.a));
 }
 
 int clampByte(int v) {
@@ -72,77 +68,55 @@ void applySmoothing(bool on) {
     }
 }
 
-void drawVertices(GLenum mode, const ofVec2f* points, std::size_t count) {
-    applyColor();
-    glBegin(mode);
-    for (std::size_t i = 0; i < count; ++i) glVertex2f(points[i].x, points[i].y);
-    glEnd();
-}
-
-bool drawsNothing() {
-    return ofBatchDrawsNothing();
-}
-
-ofBatchVertex vertexAt(float x, float y, float z = 0) {
-    const ofColor& c = gs().color;
-    ofBatchVertex v;
-    v.x = x, v.y = y, v.z = z;
-    v.r = GLubyte(c.r), v.g = GLubyte(c.g), v.b = GLubyte(c.b), v.a = GLubyte(c.a);
-    return v;
+// Nothing to draw without a context, or in a colour that changes no pixel.
+bool nothingToDraw() {
+    return !gs().contextReady || ofBatchDrawsNothing();
 }
 
 // Shapes are sent as independent primitives, which GL rasterises exactly as
 // the strips, loops and fans they come from: a loop becomes its segments, a
-// fan its triangles, a quad stays a quad.
-void addLineLoop(const ofVec2f* p, std::size_t n, bool close) {
-    std::vector<ofBatchVertex>& out = ofBatchFor(GL_LINES, 0);
-    std::size_t segments = close ? n : n - 1;
-    for (std::size_t i = 0; i < segments; ++i) {
-        out.push_back(vertexAt(p[i].x, p[i].y));
-        const ofVec2f& q = p[(i + 1) % n];
-        out.push_back(vertexAt(q.x, q.y));
+// fan its triangles, a quad stays a quad. Each point is transformed once.
+void addLines(const ofVec2f* p, std::size_t n, bool close) {
+    if (n < 2) return;
+    const std::size_t segments = close ? n : n - 1;
+    ofBatchPen pen;
+    ofBatchVertex* out = ofBatchAppend(GL_LINES, 0, 2 * segments);
+    const ofBatchVertex first = pen.at(p[0].x, p[0].y);
+    ofBatchVertex prev = first;
+    for (std::size_t i = 1; i < n; ++i) {
+        const ofBatchVertex cur = pen.at(p[i].x, p[i].y);
+        *out++ = prev;
+        *out++ = cur;
+        prev = cur;
+    }
+    if (close) {
+        *out++ = prev;
+        *out++ = first;
     }
 }
+
 void addFan(const ofVec2f* p, std::size_t n) {
-    std::vector<ofBatchVertex>& out = ofBatchFor(GL_TRIANGLES, 0);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        out.push_back(vertexAt(p[0].x, p[0].y));
-        out.push_back(vertexAt(p[i].x, p[i].y));
-        out.push_back(vertexAt(p[i + 1].x, p[i + 1].y));
+    if (n < 3) return;
+    ofBatchPen pen;
+    ofBatchVertex* out = ofBatchAppend(GL_TRIANGLES, 0, 3 * (n - 2));
+    const ofBatchVertex hub = pen.at(p[0].x, p[0].y);
+    ofBatchVertex prev = pen.at(p[1].x, p[1].y);
+    for (std::size_t i = 2; i < n; ++i) {
+        const ofBatchVertex cur = pen.at(p[i].x, p[i].y);
+        *out++ = hub;
+        *out++ = prev;
+        *out++ = cur;
+        prev = cur;
     }
 }
 
-// One shape in the current colour: straight to GL when batching is off.
-void drawShape(GLenum mode, const ofVec2f* p, std::size_t n) {
-    if (n == 0) return;
-    if (!ofGraphicsBatching()) {
-        drawVertices(mode, p, n);
-        return;
-    }
-    if (drawsNothing()) return;
-    switch (mode) {
-        case GL_LINE_LOOP:
-            if (n >= 2) addLineLoop(p, n, true);
-            break;
-        case GL_LINE_STRIP:
-            if (n >= 2) addLineLoop(p, n, false);
-            break;
-        case GL_TRIANGLE_FAN:
-            if (n >= 3) addFan(p, n);
-            break;
-        case GL_QUADS: {
-            std::vector<ofBatchVertex>& out = ofBatchFor(GL_QUADS, 0);
-            for (std::size_t i = 0; i < n - n % 4; ++i) out.push_back(vertexAt(p[i].x, p[i].y));
-            break;
-        }
-        default: {  // GL_LINES
-            std::vector<ofBatchVertex>& out = ofBatchFor(GL_LINES, 0);
-            for (std::size_t i = 0; i < n - n % 2; ++i) out.push_back(vertexAt(p[i].x, p[i].y));
-            break;
-        }
-    }
+void addQuad(const ofVec2f* p) {
+    ofBatchPen pen;
+    ofBatchVertex* out = ofBatchAppend(GL_QUADS, 0, 4);
+    for (int i = 0; i < 4; ++i) out[i] = pen.at(p[i].x, p[i].y);
 }
 
+// cos and sin of the rim angles at n segments, computed once per resolution.
 const std::vector<ofVec2f>& unitCircle(int n) {
     std::vector<ofVec2f>& u = gs().unitCircle;
     if (int(u.size()) != n) {
@@ -153,6 +127,36 @@ const std::vector<ofVec2f>& unitCircle(int n) {
         }
     }
     return u;
+}
+
+// A filled circle is a fan of n triangles from the centre, an outline n
+// segments, both through the same rim points.
+void addCircle(float x, float y, float z, float radius) {
+    const int n = gs().circleResolution;
+    const std::vector<ofVec2f>& u = unitCircle(n);
+    ofBatchPen pen;
+    auto rim = [&](int i) { return pen.at(x + radius * u[i].x, y + radius * u[i].y, z); };
+    const ofBatchVertex first = rim(0);
+    ofBatchVertex prev = first;
+    if (gs().fill) {
+        const ofBatchVertex hub = pen.at(x, y, z);
+        ofBatchVertex* out = ofBatchAppend(GL_TRIANGLES, 0, 3 * std::size_t(n));
+        for (int i = 1; i <= n; ++i) {
+            const ofBatchVertex cur = i < n ? rim(i) : first;
+            *out++ = hub;
+            *out++ = prev;
+            *out++ = cur;
+            prev = cur;
+        }
+        return;
+    }
+    ofBatchVertex* out = ofBatchAppend(GL_LINES, 0, 2 * std::size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        const ofBatchVertex cur = i < n ? rim(i) : first;
+        *out++ = prev;
+        *out++ = cur;
+        prev = cur;
+    }
 }
 }  // namespace
 
@@ -175,22 +179,29 @@ unsigned ofGraphicsContextGeneration() {
     return gs().contextGeneration;
 }
 
-void ofGraphicsBeginFrame() {
+void ofSetupScreen() {
     if (!gs().contextReady) return;
     ofGraphicsFlush();
-    int w = ofGetWidth(), h = ofGetHeight();
-    const ofColor& bg = gs().background;
+    const int w = ofGetWidth(), h = ofGetHeight();
     // The viewport covers every pixel of the drawable while the projection
     // stays in window points: on a high-density screen the same scene is
     // drawn with more pixels, not smaller.
     glViewport(0, 0, ofGetPixelWidth(), ofGetPixelHeight());
-    glClearColor(bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, bg.a / 255.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, w, h, 0, -1000, 1000);
+    // Vertices arrive already transformed (ofTransform.h).
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void ofGraphicsBeginFrame() {
+    if (!gs().contextReady) return;
+    ofSetupScreen();
+    const ofColor& bg = gs().background;
+    glClearColor(bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, bg.a / 255.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ofTransformReset();
 }
 
 void ofBackground(int r, int g, int b, int a) {
@@ -236,65 +247,39 @@ int ofGetCircleResolution() {
 }
 
 void ofCircle(float x, float y, float radius) {
-    if (!gs().contextReady) return;
-    int n = gs().circleResolution;
-    const std::vector<ofVec2f>& u = unitCircle(n);
-    thread_local std::vector<ofVec2f> points;
-    points.clear();
-    if (gs().fill) points.push_back(ofVec2f(x, y));
-    // The fan repeats its first rim point to close; the loop closes by itself.
-    int last = gs().fill ? n : n - 1;
-    for (int i = 0; i <= last; ++i) {
-        const ofVec2f& d = u[i % n];
-        points.push_back(ofVec2f(x + radius * d.x, y + radius * d.y));
-    }
-    drawShape(gs().fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP, points.data(), points.size());
+    ofCircle(x, y, 0, radius);
 }
 void ofCircle(float x, float y, float z, float radius) {
-    if (!gs().contextReady) return;
-    // A translation by 0 would leave the matrix as it is.
-    if (z == 0) {
-        ofCircle(x, y, radius);
-        return;
-    }
-    glPushMatrix();
-    glTranslatef(0, 0, z);
-    ofCircle(x, y, radius);
-    glPopMatrix();
+    if (nothingToDraw()) return;
+    addCircle(x, y, z, radius);
 }
 void ofCircle(const ofVec2f& c, float radius) {
-    ofCircle(c.x, c.y, radius);
+    ofCircle(c.x, c.y, 0, radius);
 }
 
 void ofLine(float x1, float y1, float x2, float y2) {
-    if (!gs().contextReady) return;
-    const ofVec2f ends[2] = {ofVec2f(x1, y1), ofVec2f(x2, y2)};
-    drawShape(GL_LINES, ends, 2);
+    ofLine(x1, y1, 0, x2, y2, 0);
 }
 void ofLine(float x1, float y1, float z1, float x2, float y2, float z2) {
-    if (!gs().contextReady) return;
-    if (ofGraphicsBatching()) {
-        if (drawsNothing()) return;
-        std::vector<ofBatchVertex>& out = ofBatchFor(GL_LINES, 0);
-        out.push_back(vertexAt(x1, y1, z1));
-        out.push_back(vertexAt(x2, y2, z2));
-        return;
-    }
-    applyColor();
-    glBegin(GL_LINES);
-    glVertex3f(x1, y1, z1);
-    glVertex3f(x2, y2, z2);
-    glEnd();
+    if (nothingToDraw()) return;
+    ofBatchPen pen;
+    ofBatchVertex* out = ofBatchAppend(GL_LINES, 0, 2);
+    out[0] = pen.at(x1, y1, z1);
+    out[1] = pen.at(x2, y2, z2);
 }
 void ofLine(const ofVec2f& a, const ofVec2f& b) {
-    ofLine(a.x, a.y, b.x, b.y);
+    ofLine(a.x, a.y, 0, b.x, b.y, 0);
 }
 
 void ofRect(float x, float y, float w, float h) {
-    if (!gs().contextReady) return;
+    if (nothingToDraw()) return;
     const ofVec2f corners[4] = {ofVec2f(x, y), ofVec2f(x + w, y), ofVec2f(x + w, y + h),
                                 ofVec2f(x, y + h)};
-    drawShape(gs().fill ? GL_QUADS : GL_LINE_LOOP, corners, 4);
+    if (gs().fill) {
+        addQuad(corners);
+    } else {
+        addLines(corners, 4, true);
+    }
 }
 void ofRect(const ofRectangle& r) {
     ofRect(r.x, r.y, r.width, r.height);
@@ -311,11 +296,14 @@ void ofVertex(const ofVec2f& p) {
 }
 void ofEndShape(bool close) {
     GraphicsState& s = gs();
-    if (s.contextReady && !s.shape.empty()) {
+    if (!nothingToDraw()) {
         // Filled shapes fan out from their first vertex, which suits the
         // convex pie wedges and polygons the instrument draws.
-        GLenum mode = s.fill ? GL_TRIANGLE_FAN : (close ? GL_LINE_LOOP : GL_LINE_STRIP);
-        drawShape(mode, s.shape.data(), s.shape.size());
+        if (s.fill) {
+            addFan(s.shape.data(), s.shape.size());
+        } else {
+            addLines(s.shape.data(), s.shape.size(), close);
+        }
     }
     s.shape.clear();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Immediate 2D drawing in window pixels (origin top left, y down) under the
-// current GL matrix: colour and fill state, shapes, blend modes, bitmap text.
-// Every call is a no-op while no GL context is current, so scene code can run
-// in tests without a window.
+// 2D drawing in window pixels (origin top left, y down) under the toolkit's
+// own transform: colour and fill state, shapes, blend modes, bitmap text.
+// Every drawing call is a no-op while no GL context is current, so scene code
+// can run in tests without a window.
 #include <string>
 
 #include "ofGL.h"
@@ -47,6 +47,17 @@ void ofVertex(float x, float y);
 void ofVertex(const ofVec2f& p);
 void ofEndShape(bool close = false);
 
+// The transform that shapes, textures and text are drawn under, kept by the
+// toolkit (not GL's matrix): each call changes it as the GL call of the same
+// kind would, the new step acting first. It is the identity at the start of
+// every frame. Changing it never interrupts a batch.
+void ofPushMatrix();
+void ofPopMatrix();  // without a matching push: one log line, no change
+void ofTranslate(float x, float y, float z = 0);
+void ofTranslate(const ofVec2f& p);
+void ofRotate(float degrees, float ax = 0, float ay = 0, float az = 1);  // about the axis
+void ofScale(float x, float y, float z = 1);
+
 void ofEnableAlphaBlending();
 void ofDisableAlphaBlending();
 void ofEnableBlendMode(ofBlendMode mode);
@@ -67,12 +78,17 @@ unsigned ofGraphicsContextGeneration();
 // what is pending. The toolkit flushes before any state change, clear, read-back
 // and buffer swap; call it before using GL directly to draw or read pixels.
 void ofGraphicsFlush();
-// Batching is on from the start; off, every shape goes to GL at once (for
+// Batching is on from the start; off, every shape is its own GL draw (for
 // comparing the two).
 void ofGraphicsSetBatching(bool on);
-// Start of a frame: viewport over the whole drawable (ofGetPixelWidth/Height)
-// and clear to the background colour, projection in window points (origin top
-// left, y down), identity model-view matrix.
+// GL draw calls made by the toolkit since the program started.
+unsigned long long ofGraphicsDrawCalls();
+// The viewport over the whole drawable (ofGetPixelWidth/Height) and the
+// projection in window points (origin top left, y down) for the current
+// window size.
+void ofSetupScreen();
+// Start of a frame: the screen set up, cleared to the background colour, and
+// the transform back to the identity.
 void ofGraphicsBeginFrame();
 
 // Small built-in bitmap font; (x, y) is the top left of the first line.

@@ -1,30 +1,76 @@
 #include "ofGraphicsBatch.h"
 
-#include <cstring>
+#include <cstddef>
+#include <vector>
 
 #include "ofGraphics.h"
 
 namespace {
-bool batchingOn = true;
-ofDrawBatch& batch() {
-    static ofDrawBatch b;
+
+// Consecutive vertices drawn with one call.
+struct Run {
+    GLenum mode;
+    unsigned texture;
+    GLint first;
+    GLsizei count;
+};
+
+struct Batch {
+    bool batchingOn = true;
+    // Both lists keep their capacity from frame to frame: once they have
+    // grown to the busiest frame, drawing allocates nothing.
+    std::vector<ofBatchVertex> vertices;
+    std::vector<Run> runs;
+    std::size_t used = 0;  // vertices pending; the list may be longer
+    GLuint buffer = 0;     // the stream buffer of the context below
+    unsigned bufferGeneration = 0;
+    unsigned long long drawCalls = 0;
+};
+Batch& batch() {
+    static Batch b;
     return b;
 }
+
+// The buffer the vertices are streamed through, made again for a new context.
+GLuint streamBuffer() {
+    Batch& b = batch();
+    if (b.buffer == 0 || b.bufferGeneration != ofGraphicsContextGeneration()) {
+        glGenBuffers(1, &b.buffer);
+        b.bufferGeneration = ofGraphicsContextGeneration();
+    }
+    return b.buffer;
+}
+
+void drawRuns(const Batch& b) {
+    unsigned bound = 0;
+    for (const Run& run : b.runs) {
+        if (run.texture != bound) {
+            if (bound == 0) glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            if (run.texture == 0) glDisable(GL_TEXTURE_2D);
+            bound = run.texture;
+        }
+        glDrawArrays(run.mode, run.first, run.count);
+    }
+    if (bound != 0) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
 }  // namespace
 
-std::vector<ofBatchVertex>& ofBatchFor(GLenum mode, unsigned texture) {
-    ofDrawBatch& b = batch();
-    float m[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    bool sameMatrix = true;
-    for (int i = 0; i < 16 && sameMatrix; ++i) sameMatrix = m[i] == b.matrix[i];
-    if (b.vertices.empty() || b.mode != mode || b.texture != texture || !sameMatrix) {
-        ofGraphicsFlush();
-        b.mode = mode;
-        b.texture = texture;
-        std::memcpy(b.matrix, m, sizeof(m));
+ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count) {
+    Batch& b = batch();
+    if (!b.batchingOn) ofGraphicsFlush();
+    if (b.runs.empty() || b.runs.back().mode != mode || b.runs.back().texture != texture) {
+        b.runs.push_back({mode, texture, GLint(b.used), 0});
     }
-    return b.vertices;
+    b.runs.back().count += GLsizei(count);
+    if (b.vertices.size() < b.used + count) b.vertices.resize(2 * (b.used + count));
+    ofBatchVertex* out = b.vertices.data() + b.used;
+    b.used += count;
+    return out;
 }
 
 // Under these modes a source alpha of 0 leaves every channel of the frame as
@@ -37,50 +83,49 @@ bool ofBatchDrawsNothing() {
 }
 
 bool ofGraphicsBatching() {
-    return batchingOn;
+    return batch().batchingOn;
 }
 
 void ofGraphicsSetBatching(bool on) {
     ofGraphicsFlush();
-    batchingOn = on;
+    batch().batchingOn = on;
 }
 
 void ofBatchDiscard() {
-    batch().vertices.clear();
+    batch().used = 0;
+    batch().runs.clear();
+}
+
+unsigned long long ofGraphicsDrawCalls() {
+    return batch().drawCalls;
 }
 
 void ofGraphicsFlush() {
-    ofDrawBatch& b = batch();
-    if (b.vertices.empty()) return;
+    Batch& b = batch();
+    if (b.used == 0) return;
     if (!ofGraphicsContextReady()) {
-        b.vertices.clear();
+        ofBatchDiscard();
         return;
     }
-    // The primitives were added under the matrix of that moment; the caller
-    // may have moved on since.
-    float m[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    bool moved = std::memcmp(m, b.matrix, sizeof(m)) != 0;
-    if (moved) {
-        glPushMatrix();
-        glLoadMatrixf(b.matrix);
-    }
-    if (b.texture != 0) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, b.texture);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    }
-    glBegin(b.mode);
-    for (const ofBatchVertex& v : b.vertices) {
-        glColor4ub(v.r, v.g, v.b, v.a);
-        if (b.texture != 0) glTexCoord2f(v.u, v.v);
-        glVertex3f(v.x, v.y, v.z);
-    }
-    glEnd();
-    if (b.texture != 0) {
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    if (moved) glPopMatrix();
-    b.vertices.clear();
+    // One upload for the whole batch; orphaning the old storage lets GL keep
+    // drawing from it while the new vertices arrive.
+    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.used * sizeof(ofBatchVertex)), b.vertices.data(),
+                 GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(ofBatchVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<void*>(offsetof(ofBatchVertex, x)));
+    glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(offsetof(ofBatchVertex, u)));
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride,
+                   reinterpret_cast<void*>(offsetof(ofBatchVertex, r)));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    drawRuns(b);
+    b.drawCalls += b.runs.size();
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ofBatchDiscard();
 }

@@ -1,29 +1,47 @@
 #pragma once
-// Deferred drawing inside the graphics toolkit: consecutive primitives of one
-// kind, with one texture (0: none) under one model-view matrix, are collected
-// and sent to GL as a single glBegin/glEnd by ofGraphicsFlush. A software
-// renderer pays per call, not per line. Shapes and textures use it; code
-// outside the toolkit sees only ofGraphicsFlush (ofGraphics.h).
-#include <vector>
+// Deferred drawing inside the graphics toolkit. Shapes, textures and text are
+// turned into independent primitives whose vertices are moved by the current
+// transform as they arrive, then kept in one vertex array. ofGraphicsFlush
+// streams the array to GL once and draws each run of one primitive kind and
+// texture with a single call, in the order the shapes came. Code outside the
+// toolkit sees only ofGraphicsFlush and the counters (ofGraphics.h).
+#include <cstddef>
 
 #include "ofGL.h"
+#include "ofGraphics.h"
+#include "ofTransform.h"
 
 struct ofBatchVertex {
-    float x = 0, y = 0, z = 0;  // model coordinates
+    float x = 0, y = 0, z = 0;  // window pixels, already transformed
     float u = 0, v = 0;         // texture coordinates, 0..1
     GLubyte r = 0, g = 0, b = 0, a = 0;
 };
 
-struct ofDrawBatch {
-    GLenum mode = GL_LINES;  // GL_LINES, GL_TRIANGLES or GL_QUADS
-    unsigned texture = 0;    // GL texture id, 0 for plain colour
-    float matrix[16] = {};   // model-view matrix the vertices were given under
-    std::vector<ofBatchVertex> vertices;
-};
+// Room for count vertices at the end of the pending run of this primitive
+// kind (GL_LINES, GL_TRIANGLES or GL_QUADS) and texture (0: none); a new run
+// starts when either differs. While batching is off, what is pending is drawn
+// first, so every shape becomes its own draw. The pointer is valid until the
+// next call.
+ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count);
+// Makes the vertices of one shape: model points under the transform and in
+// the colour current when the pen was made.
+struct ofBatchPen {
+    const ofAffine& transform = ofTransformCurrent();
+    const ofColor color = ofGetColor();
 
-// The vertex list to append to; flushes first when mode, texture or the
-// current model-view matrix differ from the pending batch's.
-std::vector<ofBatchVertex>& ofBatchFor(GLenum mode, unsigned texture);
+    ofBatchVertex at(float x, float y, float z = 0) const {
+        ofBatchVertex v;
+        transform.apply(x, y, z, v.x, v.y, v.z);
+        v.r = GLubyte(color.r), v.g = GLubyte(color.g), v.b = GLubyte(color.b);
+        v.a = GLubyte(color.a);
+        return v;
+    }
+    ofBatchVertex textured(float x, float y, float u, float v) const {
+        ofBatchVertex out = at(x, y);
+        out.u = u, out.v = v;
+        return out;
+    }
+};
 // True when a shape in the current colour and blend mode leaves the frame as it is.
 bool ofBatchDrawsNothing();
 bool ofGraphicsBatching();

@@ -167,33 +167,13 @@ void ofTexture::draw(float x, float y, float w, float h) const {
 
 void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw,
                                float sh) const {
-    if (!upload()) return;
-    ofColor c = ofGetColor();
-    float u0 = sx / width, v0 = sy / height;
-    float u1 = (sx + sw) / width, v1 = (sy + sh) / height;
-    const float corners[4][4] = {
-        {x, y, u0, v0}, {x + w, y, u1, v0}, {x + w, y + h, u1, v1}, {x, y + h, u0, v1}};
-    if (!ofGraphicsBatching()) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, glId);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glColor4ub(GLubyte(c.r), GLubyte(c.g), GLubyte(c.b), GLubyte(c.a));
-        glBegin(GL_QUADS);
-        for (const float* k : corners) {
-            glTexCoord2f(k[2], k[3]);
-            glVertex2f(k[0], k[1]);
-        }
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return;
-    }
-    if (ofBatchDrawsNothing()) return;
-    std::vector<ofBatchVertex>& out = ofBatchFor(GL_QUADS, glId);
-    for (const float* k : corners) {
-        ofBatchVertex v;
-        v.x = k[0], v.y = k[1], v.u = k[2], v.v = k[3];
-        v.r = GLubyte(c.r), v.g = GLubyte(c.g), v.b = GLubyte(c.b), v.a = GLubyte(c.a);
-        out.push_back(v);
-    }
+    if (ofBatchDrawsNothing() || !upload()) return;
+    const float u0 = sx / width, v0 = sy / height;
+    const float u1 = (sx + sw) / width, v1 = (sy + sh) / height;
+    ofBatchPen pen;
+    ofBatchVertex* out = ofBatchAppend(GL_QUADS, glId, 4);
+    out[0] = pen.textured(x, y, u0, v0);
+    out[1] = pen.textured(x + w, y, u1, v0);
+    out[2] = pen.textured(x + w, y + h, u1, v1);
+    out[3] = pen.textured(x, y + h, u0, v1);
 }

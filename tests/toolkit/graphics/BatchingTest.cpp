@@ -73,12 +73,12 @@ public:
                     ofCircle(x, y, ofRandom(3, 40));
                     break;
                 case 3:
-                    glPushMatrix();
-                    glTranslatef(x, y, 0);
-                    glRotatef(ofRandom(0, 360), 0, 0, 1);
+                    ofPushMatrix();
+                    ofTranslate(x, y, 0);
+                    ofRotate(ofRandom(0, 360), 0, 0, 1);
                     ofFill();
                     ofRect(0, -3, ofRandom(10, 120), 6);
-                    glPopMatrix();
+                    ofPopMatrix();
                     break;
                 case 4:
                     texture.draw(x, y, ofRandom(4, 90), ofRandom(4, 90));
@@ -106,16 +106,16 @@ public:
     // Many shapes under one scaled matrix that is left before the flush, then
     // a blend mode change and smoothed lines.
     void pendingAcrossMatrixAndModes() {
-        glPushMatrix();
-        glTranslatef(W * 0.5f, H * 0.5f, 0);
-        glScalef(0.37f, 0.37f, 1);
+        ofPushMatrix();
+        ofTranslate(W * 0.5f, H * 0.5f, 0);
+        ofScale(0.37f, 0.37f, 1);
         ofNoFill();
         for (int i = 0; i < 30; ++i) {
             ofSetColor(0, 0, 0, 8 * i);
             ofCircle(0, 0, 0, 20.0f + 9 * i);
             ofLine(-300, float(i * 10 - 150), 0, 300, float(150 - i * 10), 0);
         }
-        glPopMatrix();
+        ofPopMatrix();
         ofFill();
         ofSetColor(90, 90, 90);
         ofEnableBlendMode(OF_BLENDMODE_SCREEN);

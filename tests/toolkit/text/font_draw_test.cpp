@@ -91,10 +91,10 @@ TEST_F(FontDrawTest, BaselineAtHalfHeightCentresTextOnTheTransformedOrigin) {
     float w = font.stringWidth(label), h = font.stringHeight(label);
 
     ofSetColor(0, 0, 255);
-    glPushMatrix();
-    glTranslatef(100, 50, 0);
+    ofPushMatrix();
+    ofTranslate(100, 50, 0);
     font.drawString(label, -0.5f * w, 0.5f * h);
-    glPopMatrix();
+    ofPopMatrix();
     Ink ink = readInk(0, 0, 255);
 
     ASSERT_GT(ink.count, 50);
@@ -110,11 +110,11 @@ TEST_F(FontDrawTest, ScaleTransformScalesTheText) {
     float h = font.stringHeight("H");
 
     ofSetColor(0, 0, 0);
-    glPushMatrix();
-    glTranslatef(10, 80, 0);
-    glScalef(2, 2, 1);
+    ofPushMatrix();
+    ofTranslate(10, 80, 0);
+    ofScale(2, 2, 1);
     font.drawString("H", 0, 0);
-    glPopMatrix();
+    ofPopMatrix();
     Ink ink = readInk(0, 0, 0);
 
     ASSERT_GT(ink.count, 50);
