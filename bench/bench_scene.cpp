@@ -6,8 +6,10 @@
 // window so that every sphere and its balls are on screen. Smoothing is asked
 // for as the program does; the toolkit grants it by the renderer's rule
 // (ORBILOOM_MULTISAMPLE=1 forces it). Counters: ms per frame and frames per
-// second (wall clock), update and draw ms, CPU ms of the whole process (the
-// figure least disturbed by a shared machine) and the GL's samples per pixel.
+// second (wall clock), update and draw ms, CPU ms of the main thread (its own
+// clock: the program's share, the figure least disturbed by a shared machine)
+// and of the whole process (with the GL's rasteriser threads), the GL draw
+// calls per frame as the toolkit counts them, and the GL's samples per pixel.
 // Without a GL context or data folder the run is skipped.
 //
 // A second benchmark runs the busy scene for a minute of frames with its sound
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +178,13 @@ double processCpuMs() {
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
 }
 
+// CPU time of the calling thread alone.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
 void BM_SceneFrame(benchmark::State& state) {
     const int spheres = static_cast<int>(state.range(0));
     const int balls = static_cast<int>(state.range(1));
@@ -193,6 +203,8 @@ void BM_SceneFrame(benchmark::State& state) {
     Orbiloom& scene = bench.get();
     double updateMs = 0, drawMs = 0;
     const double cpuStart = processCpuMs();
+    const double threadStart = threadCpuMs();
+    const unsigned long long callsStart = ofGraphicsDrawCalls();
     for (auto _ : state) {
         ofTestAdvanceMillis(16);
         Clock::time_point t0 = Clock::now();
@@ -215,6 +227,8 @@ void BM_SceneFrame(benchmark::State& state) {
     glGetIntegerv(GL_SAMPLES, &samples);
     state.counters["samples"] = samples;
     state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
+    state.counters["main_cpu_ms"] = (threadCpuMs() - threadStart) / frames;
+    state.counters["draw_calls"] = double(ofGraphicsDrawCalls() - callsStart) / frames;
     state.SetLabel(std::to_string(spheres) + " spheres x " + std::to_string(balls) +
                    " balls, level " + std::to_string(level) + (multisample ? ", 4x MSAA" : ""));
 }
@@ -278,13 +292,13 @@ void BM_SceneMemory(benchmark::State& state) {
 
 }  // namespace
 
-// The two scenes of many balls at each zoom level; then the cost of 4x
-// multisampling on a few of them and on a single sphere without balls.
+// 500 and 5000 balls at each zoom level; then the cost of 4x multisampling
+// on a few of them and on a single sphere without balls.
 BENCHMARK(BM_SceneFrame)
     ->ArgNames({"spheres", "balls", "level", "msaa"})
-    ->ArgsProduct({{10}, {100}, {0, 1, 2}, {0}})
     ->ArgsProduct({{50}, {10}, {0, 1, 2}, {0}})
-    ->Args({10, 100, 1, 1})
+    ->ArgsProduct({{200}, {25}, {0, 1, 2}, {0}})
+    ->Args({50, 10, 1, 1})
     ->Args({50, 10, 2, 1})
     ->Args({1, 0, 1, 0})
     ->Args({1, 0, 1, 1})

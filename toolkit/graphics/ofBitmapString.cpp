@@ -19,10 +19,13 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
         stb_easy_font_print(x, y, chars.data(), nullptr, quads.data(), int(quads.size()));
     // Each vertex: x, y, z floats and four colour bytes (16 bytes), in the current colour.
     ofBatchPen pen;
-    ofBatchVertex* out = ofBatchAppend(GL_QUADS, 0, std::size_t(count) * 4);
-    for (int i = 0; i < count * 4; ++i) {
-        float p[2];
-        std::memcpy(p, quads.data() + 16 * std::size_t(i), sizeof(p));
-        out[i] = pen.at(p[0], p[1]);
+    for (int q = 0; q < count; ++q) {
+        ofBatchVertex corners[4];
+        for (int i = 0; i < 4; ++i) {
+            float p[2];
+            std::memcpy(p, quads.data() + 16 * std::size_t(4 * q + i), sizeof(p));
+            corners[i] = pen.at(p[0], p[1]);
+        }
+        ofBatchQuad(0, corners);
     }
 }

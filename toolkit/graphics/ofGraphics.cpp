@@ -75,7 +75,7 @@ bool nothingToDraw() {
 
 // Shapes are sent as independent primitives, which GL rasterises exactly as
 // the strips, loops and fans they come from: a loop becomes its segments, a
-// fan its triangles, a quad stays a quad. Each point is transformed once.
+// fan its triangles, a quad the two triangles GL makes of it. Each point is transformed once.
 void addLines(const ofVec2f* p, std::size_t n, bool close) {
     if (n < 2) return;
     const std::size_t segments = close ? n : n - 1;
@@ -112,8 +112,9 @@ void addFan(const ofVec2f* p, std::size_t n) {
 
 void addQuad(const ofVec2f* p) {
     ofBatchPen pen;
-    ofBatchVertex* out = ofBatchAppend(GL_QUADS, 0, 4);
-    for (int i = 0; i < 4; ++i) out[i] = pen.at(p[i].x, p[i].y);
+    const ofBatchVertex corners[4] = {pen.at(p[0].x, p[0].y), pen.at(p[1].x, p[1].y),
+                                      pen.at(p[2].x, p[2].y), pen.at(p[3].x, p[3].y)};
+    ofBatchQuad(0, corners);
 }
 
 // cos and sin of the rim angles at n segments, computed once per resolution.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ofGraphics.h"
+#include "ofTextureSheet.h"
 
 namespace {
 
@@ -41,21 +42,29 @@ GLuint streamBuffer() {
     return b.buffer;
 }
 
-void drawRuns(const Batch& b) {
-    unsigned bound = 0;
-    for (const Run& run : b.runs) {
-        if (run.texture != bound) {
-            if (bound == 0) glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, run.texture);
-            if (run.texture == 0) glDisable(GL_TEXTURE_2D);
-            bound = run.texture;
-        }
-        glDrawArrays(run.mode, run.first, run.count);
-    }
-    if (bound != 0) {
+// Moves GL from drawing with texture `from` to drawing with `to` (both keys
+// as in ofBatchAppend).
+void switchTexture(unsigned from, unsigned to) {
+    if (from == ofBatchSheet) ofSheetUnbind();
+    if (from != 0 && from != ofBatchSheet) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
     }
+    if (to == ofBatchSheet) ofSheetBind();
+    if (to != 0 && to != ofBatchSheet) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, to);
+    }
+}
+
+void drawRuns(const Batch& b) {
+    unsigned bound = 0;
+    for (const Run& run : b.runs) {
+        if (run.texture != bound) switchTexture(bound, run.texture);
+        bound = run.texture;
+        glDrawArrays(run.mode, run.first, run.count);
+    }
+    switchTexture(bound, 0);
 }
 
 }  // namespace
@@ -63,6 +72,7 @@ void drawRuns(const Batch& b) {
 ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count) {
     Batch& b = batch();
     if (!b.batchingOn) ofGraphicsFlush();
+    if (texture == 0 && ofSheetAvailable()) texture = ofBatchSheet;
     if (b.runs.empty() || b.runs.back().mode != mode || b.runs.back().texture != texture) {
         b.runs.push_back({mode, texture, GLint(b.used), 0});
     }
@@ -71,6 +81,12 @@ ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count) {
     ofBatchVertex* out = b.vertices.data() + b.used;
     b.used += count;
     return out;
+}
+
+void ofBatchQuad(unsigned texture, const ofBatchVertex corners[4]) {
+    ofBatchVertex* out = ofBatchAppend(GL_TRIANGLES, texture, 6);
+    out[0] = corners[0], out[1] = corners[1], out[2] = corners[3];
+    out[3] = corners[1], out[4] = corners[2], out[5] = corners[3];
 }
 
 // Under these modes a source alpha of 0 leaves every channel of the frame as
@@ -117,7 +133,7 @@ void ofGraphicsFlush() {
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<void*>(offsetof(ofBatchVertex, x)));
-    glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(offsetof(ofBatchVertex, u)));
+    glTexCoordPointer(3, GL_FLOAT, stride, reinterpret_cast<void*>(offsetof(ofBatchVertex, u)));
     glColorPointer(4, GL_UNSIGNED_BYTE, stride,
                    reinterpret_cast<void*>(offsetof(ofBatchVertex, r)));
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

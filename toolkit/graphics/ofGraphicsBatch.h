@@ -14,13 +14,18 @@
 struct ofBatchVertex {
     float x = 0, y = 0, z = 0;  // window pixels, already transformed
     float u = 0, v = 0;         // texture coordinates, 0..1
+    float layer = 0;            // of the picture sheet; 0 is white
     GLubyte r = 0, g = 0, b = 0, a = 0;
 };
 
+// The texture key of vertices on the picture sheet (ofTextureSheet.h).
+constexpr unsigned ofBatchSheet = ~0u;
+
 // Room for count vertices at the end of the pending run of this primitive
-// kind (GL_LINES, GL_TRIANGLES or GL_QUADS) and texture (0: none); a new run
-// starts when either differs. While batching is off, what is pending is drawn
-// first, so every shape becomes its own draw. The pointer is valid until the
+// kind (GL_LINES or GL_TRIANGLES) and texture (a GL texture id,
+// ofBatchSheet, or 0 for none: plain shapes, drawn from the sheet's white
+// layer where there is a sheet); a new run starts when either differs. While batching is off, what
+// is pending is drawn first, so every shape becomes its own draw. The pointer is valid until the
 // next call.
 ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count);
 // Makes the vertices of one shape: model points under the transform and in
@@ -36,12 +41,16 @@ struct ofBatchPen {
         v.a = GLubyte(color.a);
         return v;
     }
-    ofBatchVertex textured(float x, float y, float u, float v) const {
+    ofBatchVertex textured(float x, float y, float u, float v, float layer) const {
         ofBatchVertex out = at(x, y);
-        out.u = u, out.v = v;
+        out.u = u, out.v = v, out.layer = layer;
         return out;
     }
 };
+// A quad (corners in order around it) as the two triangles GL splits it
+// into, (0, 1, 3) and (1, 2, 3), so that it covers the very pixels a GL quad
+// would, and joins the run of triangles around it.
+void ofBatchQuad(unsigned texture, const ofBatchVertex corners[4]);
 // True when a shape in the current colour and blend mode leaves the frame as it is.
 bool ofBatchDrawsNothing();
 bool ofGraphicsBatching();

@@ -6,6 +6,7 @@
 #include "ofGraphicsBatch.h"
 #include "ofLog.h"
 #include "ofMipmap.h"
+#include "ofTextureSheet.h"
 
 namespace {
 int channelsOf(int glFormat) {
@@ -90,6 +91,8 @@ void ofTexture::clear() {
         glDeleteTextures(1, &id);
     }
     glId = 0;
+    ofSheetRemove(*this);
+    sheetLayer = -1;
     width = height = internalFormat = 0;
     pixels.clear();
     dirty = false;
@@ -119,30 +122,34 @@ bool ofTexture::upload() const {
         glGeneration = ofGraphicsContextGeneration();
         dirty = true;
     }
+    if (dirty) {
+        // Quads still pending must see the pixels they were drawn with.
+        ofGraphicsFlush();
+        sheetLayer = ofSheetPut(*this);
+        if (sheetLayer < 0) uploadOwn();
+        dirty = false;
+    }
+    return true;
+}
+
+void ofTexture::uploadOwn() const {
     if (glId == 0) {
         GLuint id = 0;
         glGenTextures(1, &id);
         glId = id;
-        dirty = true;
     }
-    if (dirty) {
-        // Quads still pending must see the pixels they were drawn with.
-        ofGraphicsFlush();
-        glBindTexture(GL_TEXTURE_2D, glId);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Pictures are mostly drawn far below their size: a level near the
-        // drawn size averages every texel instead of picking scattered ones
-        // that shimmer as the view moves. (On llvmpipe this costs CPU: it
-        // samples two levels per pixel, and its caches were never the limit.)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        uploadLevels();
-        glBindTexture(GL_TEXTURE_2D, 0);
-        dirty = false;
-    }
-    return true;
+    glBindTexture(GL_TEXTURE_2D, glId);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Pictures are mostly drawn far below their size: a level near the
+    // drawn size averages every texel instead of picking scattered ones
+    // that shimmer as the view moves. (On llvmpipe this costs CPU: it
+    // samples two levels per pixel, and its caches were never the limit.)
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    uploadLevels();
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 // Every level down to 1 x 1, as a texture with mipmap filtering is incomplete
@@ -168,12 +175,17 @@ void ofTexture::draw(float x, float y, float w, float h) const {
 void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw,
                                float sh) const {
     if (ofBatchDrawsNothing() || !upload()) return;
-    const float u0 = sx / width, v0 = sy / height;
-    const float u1 = (sx + sw) / width, v1 = (sy + sh) / height;
+    // On the sheet the texture covers the top left of its layer: dividing by
+    // the layer's side (a power of two, like the texture's) gives the very
+    // texel positions of the texture's own coordinates.
+    const bool onSheet = sheetLayer >= 0;
+    const float su = onSheet ? float(ofSheetSide()) : float(width);
+    const float sv = onSheet ? float(ofSheetSide()) : float(height);
+    const float u0 = sx / su, v0 = sy / sv, u1 = (sx + sw) / su, v1 = (sy + sh) / sv;
+    const float layer = onSheet ? float(sheetLayer) : 0;
     ofBatchPen pen;
-    ofBatchVertex* out = ofBatchAppend(GL_QUADS, glId, 4);
-    out[0] = pen.textured(x, y, u0, v0);
-    out[1] = pen.textured(x + w, y, u1, v0);
-    out[2] = pen.textured(x + w, y + h, u1, v1);
-    out[3] = pen.textured(x, y + h, u0, v1);
+    const ofBatchVertex corners[4] = {
+        pen.textured(x, y, u0, v0, layer), pen.textured(x + w, y, u1, v0, layer),
+        pen.textured(x + w, y + h, u1, v1, layer), pen.textured(x, y + h, u0, v1, layer)};
+    ofBatchQuad(onSheet ? ofBatchSheet : glId, corners);
 }

@@ -36,9 +36,11 @@ private:
     int width = 0, height = 0, internalFormat = 0;
     std::vector<unsigned char> pixels;
     mutable unsigned int glId = 0;
-    mutable unsigned glGeneration = 0;  // context the id belongs to
+    mutable int sheetLayer = -1;        // its layer of the picture sheet, -1: its own glId
+    mutable unsigned glGeneration = 0;  // context the id and layer belong to
     mutable bool dirty = false;
 
-    bool upload() const;        // true when glId holds the current pixels
+    bool upload() const;        // true when GL holds the current pixels
+    void uploadOwn() const;     // as a texture of its own, at glId
     void uploadLevels() const;  // the pixels and every smaller level, to the bound id
 };

@@ -116,7 +116,11 @@ void packAtlas(ofFontRaster& out, const std::vector<Bitmap>& bitmaps) {
         shelf = std::max(shelf, g.height);
     }
     out.atlasWidth = width;
-    out.atlasHeight = std::max(1, y + shelf + kGap);
+    // A power of two, like the width, so that the atlas shares the picture
+    // sheet with the other pictures and its smaller levels halve evenly.
+    int height = 1;
+    while (height < y + shelf + kGap) height *= 2;
+    out.atlasHeight = height;
     out.atlas.assign(std::size_t(out.atlasWidth) * out.atlasHeight * 4, 0);
     for (std::size_t i = 0; i < out.atlas.size(); i += 4) {
         out.atlas[i] = out.atlas[i + 1] = out.atlas[i + 2] = 255;
