@@ -75,38 +75,32 @@ bool nothingToDraw() {
 
 // Shapes are sent as independent primitives, which GL rasterises exactly as
 // the strips, loops and fans they come from: a loop becomes its segments, a
-// fan its triangles, a quad the two triangles GL makes of it. Each point is transformed once.
+// fan its triangles, a quad the two triangles GL makes of it. Each point is
+// one vertex, which the primitives share by index.
+void addPoints(const ofBatchPen& pen, const ofVec2f* p, std::size_t n, ofBatchVertex* out) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = pen.at(p[i].x, p[i].y);
+}
+
 void addLines(const ofVec2f* p, std::size_t n, bool close) {
     if (n < 2) return;
     const std::size_t segments = close ? n : n - 1;
-    ofBatchPen pen;
-    ofBatchVertex* out = ofBatchAppend(GL_LINES, 0, 2 * segments);
-    const ofBatchVertex first = pen.at(p[0].x, p[0].y);
-    ofBatchVertex prev = first;
-    for (std::size_t i = 1; i < n; ++i) {
-        const ofBatchVertex cur = pen.at(p[i].x, p[i].y);
-        *out++ = prev;
-        *out++ = cur;
-        prev = cur;
-    }
-    if (close) {
-        *out++ = prev;
-        *out++ = first;
+    ofBatchSpan span = ofBatchAppend(GL_LINES, 0, n, 2 * segments);
+    addPoints(ofBatchPen(), p, n, span.vertices);
+    for (std::size_t i = 0; i < segments; ++i) {
+        span.indices[2 * i] = span.first + GLuint(i);
+        span.indices[2 * i + 1] = span.first + GLuint((i + 1) % n);
     }
 }
 
 void addFan(const ofVec2f* p, std::size_t n) {
     if (n < 3) return;
-    ofBatchPen pen;
-    ofBatchVertex* out = ofBatchAppend(GL_TRIANGLES, 0, 3 * (n - 2));
-    const ofBatchVertex hub = pen.at(p[0].x, p[0].y);
-    ofBatchVertex prev = pen.at(p[1].x, p[1].y);
-    for (std::size_t i = 2; i < n; ++i) {
-        const ofBatchVertex cur = pen.at(p[i].x, p[i].y);
-        *out++ = hub;
-        *out++ = prev;
-        *out++ = cur;
-        prev = cur;
+    ofBatchSpan span = ofBatchAppend(GL_TRIANGLES, 0, n, 3 * (n - 2));
+    addPoints(ofBatchPen(), p, n, span.vertices);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        GLuint* tri = span.indices + 3 * (i - 1);
+        tri[0] = span.first;
+        tri[1] = span.first + GLuint(i);
+        tri[2] = span.first + GLuint(i + 1);
     }
 }
 
@@ -131,32 +125,23 @@ const std::vector<ofVec2f>& unitCircle(int n) {
 }
 
 // A filled circle is a fan of n triangles from the centre, an outline n
-// segments, both through the same rim points.
+// segments, both through the same n rim points.
 void addCircle(float x, float y, float z, float radius) {
     const int n = gs().circleResolution;
     const std::vector<ofVec2f>& u = unitCircle(n);
+    const bool fill = gs().fill;
     ofBatchPen pen;
-    auto rim = [&](int i) { return pen.at(x + radius * u[i].x, y + radius * u[i].y, z); };
-    const ofBatchVertex first = rim(0);
-    ofBatchVertex prev = first;
-    if (gs().fill) {
-        const ofBatchVertex hub = pen.at(x, y, z);
-        ofBatchVertex* out = ofBatchAppend(GL_TRIANGLES, 0, 3 * std::size_t(n));
-        for (int i = 1; i <= n; ++i) {
-            const ofBatchVertex cur = i < n ? rim(i) : first;
-            *out++ = hub;
-            *out++ = prev;
-            *out++ = cur;
-            prev = cur;
-        }
-        return;
-    }
-    ofBatchVertex* out = ofBatchAppend(GL_LINES, 0, 2 * std::size_t(n));
-    for (int i = 1; i <= n; ++i) {
-        const ofBatchVertex cur = i < n ? rim(i) : first;
-        *out++ = prev;
-        *out++ = cur;
-        prev = cur;
+    ofBatchSpan span = ofBatchAppend(fill ? GL_TRIANGLES : GL_LINES, 0, std::size_t(n) + fill,
+                                     std::size_t(n) * (fill ? 3 : 2));
+    for (int i = 0; i < n; ++i)
+        span.vertices[i] = pen.at(x + radius * u[i].x, y + radius * u[i].y, z);
+    GLuint* out = span.indices;
+    const GLuint hub = span.first + GLuint(n);
+    if (fill) span.vertices[n] = pen.at(x, y, z);
+    for (int i = 0; i < n; ++i) {
+        if (fill) *out++ = hub;
+        *out++ = span.first + GLuint(i);
+        *out++ = span.first + GLuint(i + 1 < n ? i + 1 : 0);
     }
 }
 }  // namespace

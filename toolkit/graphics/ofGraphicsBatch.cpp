@@ -8,22 +8,37 @@
 
 namespace {
 
-// Consecutive vertices drawn with one call.
+// Consecutive indices drawn with one call.
 struct Run {
     GLenum mode;
     unsigned texture;
-    GLint first;
+    std::size_t first;
     GLsizei count;
+};
+
+// A growing list that keeps its capacity: once it has grown to the busiest
+// frame, drawing allocates nothing.
+template <class T>
+struct Pending {
+    std::vector<T> items;
+    std::size_t used = 0;  // items pending; the list may be longer
+
+    T* grow(std::size_t count) {
+        if (items.size() < used + count) items.resize(2 * (used + count));
+        T* out = items.data() + used;
+        used += count;
+        return out;
+    }
 };
 
 struct Batch {
     bool batchingOn = true;
-    // Both lists keep their capacity from frame to frame: once they have
-    // grown to the busiest frame, drawing allocates nothing.
-    std::vector<ofBatchVertex> vertices;
+    Pending<ofBatchVertex> vertices;
+    // Shared corners (a circle's rim, a quad's diagonal) are stored once and
+    // named by index, so GL transforms each only once.
+    Pending<GLuint> indices;
     std::vector<Run> runs;
-    std::size_t used = 0;  // vertices pending; the list may be longer
-    GLuint buffer = 0;     // the stream buffer of the context below
+    GLuint buffers[2] = {0, 0};  // vertex and index stream buffers of the context below
     unsigned bufferGeneration = 0;
     unsigned long long drawCalls = 0;
 };
@@ -32,14 +47,20 @@ Batch& batch() {
     return b;
 }
 
-// The buffer the vertices are streamed through, made again for a new context.
-GLuint streamBuffer() {
-    Batch& b = batch();
-    if (b.buffer == 0 || b.bufferGeneration != ofGraphicsContextGeneration()) {
-        glGenBuffers(1, &b.buffer);
+// Sends the pending vertices and indices to the buffers they are drawn from
+// (made again for a new context). Orphaning the old storage lets GL keep
+// drawing from it while the new data arrives.
+void stream(Batch& b) {
+    if (b.buffers[0] == 0 || b.bufferGeneration != ofGraphicsContextGeneration()) {
+        glGenBuffers(2, b.buffers);
         b.bufferGeneration = ofGraphicsContextGeneration();
     }
-    return b.buffer;
+    glBindBuffer(GL_ARRAY_BUFFER, b.buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertices.used * sizeof(ofBatchVertex)),
+                 b.vertices.items.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(b.indices.used * sizeof(GLuint)),
+                 b.indices.items.data(), GL_STREAM_DRAW);
 }
 
 // Moves GL from drawing with texture `from` to drawing with `to` (both keys
@@ -62,31 +83,41 @@ void drawRuns(const Batch& b) {
     for (const Run& run : b.runs) {
         if (run.texture != bound) switchTexture(bound, run.texture);
         bound = run.texture;
-        glDrawArrays(run.mode, run.first, run.count);
+        glDrawElements(run.mode, run.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.first * sizeof(GLuint)));
     }
     switchTexture(bound, 0);
 }
 
 }  // namespace
 
-ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count) {
+ofBatchSpan ofBatchAppend(GLenum mode, unsigned texture, std::size_t vertices,
+                          std::size_t indices) {
     Batch& b = batch();
     if (!b.batchingOn) ofGraphicsFlush();
     if (texture == 0 && ofSheetAvailable()) texture = ofBatchSheet;
     if (b.runs.empty() || b.runs.back().mode != mode || b.runs.back().texture != texture) {
-        b.runs.push_back({mode, texture, GLint(b.used), 0});
+        b.runs.push_back({mode, texture, b.indices.used, 0});
     }
-    b.runs.back().count += GLsizei(count);
-    if (b.vertices.size() < b.used + count) b.vertices.resize(2 * (b.used + count));
-    ofBatchVertex* out = b.vertices.data() + b.used;
-    b.used += count;
-    return out;
+    b.runs.back().count += GLsizei(indices);
+    ofBatchSpan span;
+    span.first = GLuint(b.vertices.used);
+    span.vertices = b.vertices.grow(vertices);
+    span.indices = b.indices.grow(indices);
+    return span;
+}
+
+ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count) {
+    ofBatchSpan span = ofBatchAppend(mode, texture, count, count);
+    for (std::size_t i = 0; i < count; ++i) span.indices[i] = span.first + GLuint(i);
+    return span.vertices;
 }
 
 void ofBatchQuad(unsigned texture, const ofBatchVertex corners[4]) {
-    ofBatchVertex* out = ofBatchAppend(GL_TRIANGLES, texture, 6);
-    out[0] = corners[0], out[1] = corners[1], out[2] = corners[3];
-    out[3] = corners[1], out[4] = corners[2], out[5] = corners[3];
+    ofBatchSpan span = ofBatchAppend(GL_TRIANGLES, texture, 4, 6);
+    for (int i = 0; i < 4; ++i) span.vertices[i] = corners[i];
+    const GLuint split[6] = {0, 1, 3, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) span.indices[i] = span.first + split[i];
 }
 
 // Under these modes a source alpha of 0 leaves every channel of the frame as
@@ -108,7 +139,8 @@ void ofGraphicsSetBatching(bool on) {
 }
 
 void ofBatchDiscard() {
-    batch().used = 0;
+    batch().vertices.used = 0;
+    batch().indices.used = 0;
     batch().runs.clear();
 }
 
@@ -118,16 +150,12 @@ unsigned long long ofGraphicsDrawCalls() {
 
 void ofGraphicsFlush() {
     Batch& b = batch();
-    if (b.used == 0) return;
+    if (b.runs.empty()) return;
     if (!ofGraphicsContextReady()) {
         ofBatchDiscard();
         return;
     }
-    // One upload for the whole batch; orphaning the old storage lets GL keep
-    // drawing from it while the new vertices arrive.
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.used * sizeof(ofBatchVertex)), b.vertices.data(),
-                 GL_STREAM_DRAW);
+    stream(b);
     const GLsizei stride = sizeof(ofBatchVertex);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -143,5 +171,6 @@ void ofGraphicsFlush() {
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     ofBatchDiscard();
 }

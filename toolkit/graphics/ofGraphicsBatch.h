@@ -21,12 +21,20 @@ struct ofBatchVertex {
 // The texture key of vertices on the picture sheet (ofTextureSheet.h).
 constexpr unsigned ofBatchSheet = ~0u;
 
-// Room for count vertices at the end of the pending run of this primitive
-// kind (GL_LINES or GL_TRIANGLES) and texture (a GL texture id,
-// ofBatchSheet, or 0 for none: plain shapes, drawn from the sheet's white
-// layer where there is a sheet); a new run starts when either differs. While batching is off, what
-// is pending is drawn first, so every shape becomes its own draw. The pointer is valid until the
-// next call.
+// Room for one shape at the end of the pending run of this primitive kind
+// (GL_LINES or GL_TRIANGLES) and texture (a GL texture id, ofBatchSheet, or
+// 0 for none: plain shapes, drawn from the sheet's white layer where there is
+// a sheet); a new run starts when either differs. While batching is off, what
+// is pending is drawn first, so every shape becomes its own draw. The shape
+// fills in its vertices and the indices that make its primitives of them
+// (first + its own vertex number). Valid until the next call.
+struct ofBatchSpan {
+    ofBatchVertex* vertices;
+    GLuint* indices;
+    GLuint first;  // index of vertices[0]
+};
+ofBatchSpan ofBatchAppend(GLenum mode, unsigned texture, std::size_t vertices, std::size_t indices);
+// The same for count vertices taken in order.
 ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count);
 // Makes the vertices of one shape: model points under the transform and in
 // the colour current when the pen was made.
