@@ -1,6 +1,7 @@
 #include "ofTexture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ofGraphics.h"
 #include "ofGraphicsBatch.h"
@@ -93,6 +94,7 @@ void ofTexture::clear() {
     glId = 0;
     ofSheetRemove(*this);
     sheetLayer = -1;
+    reach.clear();
     width = height = internalFormat = 0;
     pixels.clear();
     dirty = false;
@@ -127,6 +129,7 @@ bool ofTexture::upload() const {
         ofGraphicsFlush();
         sheetLayer = ofSheetPut(*this);
         if (sheetLayer < 0) uploadOwn();
+        measureReach();
         dirty = false;
     }
     return true;
@@ -168,8 +171,72 @@ void ofTexture::uploadLevels() const {
     }
 }
 
+void ofTexture::measureReach() const {
+    reach.clear();
+    if (internalFormat != GL_RGBA || width != height || width < 64) return;
+    ofMipmapLevel level{width, height, pixels};
+    float widest = 0;
+    while (true) {
+        // Bilinear sampling reads the texels whose centres lie within one
+        // texel of the point on either axis.
+        const float texel = 1.0f / float(level.width);
+        for (int y = 0; y < level.height; ++y) {
+            for (int x = 0; x < level.width; ++x) {
+                if (level.texels[(std::size_t(y) * level.width + x) * 4 + 3] == 0) continue;
+                const float dx = std::fabs((x + 0.5f) * texel - 0.5f) + texel;
+                const float dy = std::fabs((y + 0.5f) * texel - 0.5f) + texel;
+                widest = std::max(widest, std::sqrt(dx * dx + dy * dy));
+            }
+        }
+        reach.push_back(widest);
+        if (level.width == 1) break;
+        level = ofMipmapHalve(level.texels.data(), level.width, level.height, 4);
+    }
+}
+
+// Pictures such as discs are transparent in their corners, which fill costs
+// a software renderer as much as the disc. Where the quad is an unsheared
+// square on screen, a polygon around all that sampling can show there covers
+// the very pixels that change.
+bool ofTexture::drawCut(float x, float y, float w, float h) const {
+    if (reach.empty()) return false;
+    ofBatchPen pen;
+    const ofBatchVertex o = pen.at(x, y), ex = pen.at(x + w, y), ey = pen.at(x, y + h);
+    const float ax = ex.x - o.x, ay = ex.y - o.y, bx = ey.x - o.x, by = ey.y - o.y;
+    const float side = std::sqrt(ax * ax + ay * ay);
+    if (!(side > 0) || std::fabs(std::sqrt(bx * bx + by * by) - side) > 1e-3f * side ||
+        std::fabs(ax * bx + ay * by) > 1e-3f * side * side) {
+        return false;
+    }
+    // Trilinear filtering reads the level of the drawn size and the next
+    // smaller one; half a level more allows for the renderer's estimate.
+    const float lod = std::log2(float(width) / side);
+    const int levels = int(reach.size());
+    const int coarsest = std::min(levels - 1, std::max(0, int(std::floor(lod + 0.5f)) + 1));
+    constexpr int corners = 16;
+    const float outer = reach[coarsest] / std::cos(3.14159265358979f / corners);
+    if (outer >= 0.5f) return false;
+
+    const bool onSheet = sheetLayer >= 0;
+    const float scale = onSheet ? float(width) / float(ofSheetSide()) : 1.0f;
+    const float layer = onSheet ? float(sheetLayer) : 0;
+    ofBatchSpan span =
+        ofBatchAppend(GL_TRIANGLES, onSheet ? ofBatchSheet : glId, corners, 3 * (corners - 2));
+    for (int i = 0; i < corners; ++i) {
+        const float a = 2 * 3.14159265358979f * float(i) / corners;
+        const float u = 0.5f + outer * std::cos(a), v = 0.5f + outer * std::sin(a);
+        span.vertices[i] = pen.textured(x + u * w, y + v * h, u * scale, v * scale, layer);
+    }
+    for (int i = 1; i + 1 < corners; ++i) {
+        GLuint* tri = span.indices + 3 * (i - 1);
+        tri[0] = span.first, tri[1] = span.first + GLuint(i), tri[2] = span.first + GLuint(i + 1);
+    }
+    return true;
+}
+
 void ofTexture::draw(float x, float y, float w, float h) const {
-    drawSubsection(x, y, w, h, 0, 0, getWidth(), getHeight());
+    if (ofBatchDrawsNothing() || !upload()) return;
+    if (!drawCut(x, y, w, h)) drawSubsection(x, y, w, h, 0, 0, getWidth(), getHeight());
 }
 
 void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw,

@@ -39,8 +39,14 @@ private:
     mutable int sheetLayer = -1;        // its layer of the picture sheet, -1: its own glId
     mutable unsigned glGeneration = 0;  // context the id and layer belong to
     mutable bool dirty = false;
+    // By level: how far from the centre, in widths, any sampling at that
+    // level or a finer one can find alpha above 0 (square RGBA pictures only).
+    mutable std::vector<float> reach;
 
-    bool upload() const;        // true when GL holds the current pixels
+    bool upload() const;  // true when GL holds the current pixels
+    void measureReach() const;
+    // Draws only the polygon around what sampling can show, when that is smaller.
+    bool drawCut(float x, float y, float w, float h) const;
     void uploadOwn() const;     // as a texture of its own, at glId
     void uploadLevels() const;  // the pixels and every smaller level, to the bound id
 };

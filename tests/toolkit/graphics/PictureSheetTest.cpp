@@ -3,6 +3,8 @@
 // a texture of its own and no texture at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ofGraphics.h"
@@ -162,4 +164,41 @@ TEST_F(PictureSheet, PlainShapesLookAsWithoutTexture) {
     scene(true);
     const std::vector<unsigned char> direct = ofTestReadPixels();
     EXPECT_EQ(differing(fromSheet, direct), 0);
+}
+
+TEST_F(PictureSheet, CutPicturesLookAsWholeQuads) {
+    // A disc picture with a soft rim: drawn whole, only the pixels its
+    // polygon covers may change, at any size the scene shows it.
+    const int side = 256;
+    std::vector<unsigned char> disc(std::size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            unsigned char* p = &disc[(std::size_t(y) * side + x) * 4];
+            const float d = std::hypot(x + 0.5f - side / 2.0f, y + 0.5f - side / 2.0f);
+            const float cover = std::min(1.0f, std::max(0.0f, (side / 2.46f - d) / 1.6f + 0.5f));
+            p[0] = (unsigned char)(x), p[1] = (unsigned char)(y), p[2] = 90;
+            p[3] = (unsigned char)(cover * 255);
+        }
+    }
+    ofTexture t;
+    t.loadData(disc.data(), side, side, GL_RGBA);
+    auto scene = [&](bool whole) {
+        ofTestBeginFrame();
+        ofPushMatrix();
+        ofTranslate(3.3f, 1.7f);
+        ofScale(0.37f, 0.37f);
+        float x = 0;
+        for (float size : {600.0f, 420.0f, 300.0f, 190.0f, 130.0f, 90.0f, 60.0f, 33.0f}) {
+            ofSetColor(255, 255, 255, size > 100 ? 255 : 170);
+            if (whole) {
+                t.drawSubsection(x, 7.5f + size * 0.1f, size, size, 0, 0, side, side);
+            } else {
+                t.draw(x, 7.5f + size * 0.1f, size, size);
+            }
+            x += size * 0.8f;
+        }
+        ofPopMatrix();
+        return ofTestReadPixels();
+    };
+    EXPECT_EQ(differing(scene(false), scene(true)), 0);
 }
