@@ -165,7 +165,11 @@ void ofGraphicsFlush() {
     glColorPointer(4, GL_UNSIGNED_BYTE, stride,
                    reinterpret_cast<void*>(offsetof(ofBatchVertex, r)));
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Every primitive has one colour, so the colour needs no interpolation:
+    // flat shading gives the same pixels and spares the rasteriser the work.
+    glShadeModel(GL_FLAT);
     drawRuns(b);
+    glShadeModel(GL_SMOOTH);
     b.drawCalls += b.runs.size();
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

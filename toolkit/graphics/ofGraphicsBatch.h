@@ -1,10 +1,11 @@
 #pragma once
 // Deferred drawing inside the graphics toolkit. Shapes, textures and text are
-// turned into independent primitives whose vertices are moved by the current
-// transform as they arrive, then kept in one vertex array. ofGraphicsFlush
-// streams the array to GL once and draws each run of one primitive kind and
-// texture with a single call, in the order the shapes came. Code outside the
-// toolkit sees only ofGraphicsFlush and the counters (ofGraphics.h).
+// turned into independent lines and triangles whose vertices are moved by the
+// current transform as they arrive, then kept in one vertex array with the
+// indices that make the primitives. ofGraphicsFlush streams both to GL once
+// and draws each run of one primitive kind and texture with a single call, in
+// the order the shapes came. Code outside the toolkit sees only
+// ofGraphicsFlush and the counters (ofGraphics.h).
 #include <cstddef>
 
 #include "ofGL.h"
@@ -36,6 +37,7 @@ struct ofBatchSpan {
 ofBatchSpan ofBatchAppend(GLenum mode, unsigned texture, std::size_t vertices, std::size_t indices);
 // The same for count vertices taken in order.
 ofBatchVertex* ofBatchAppend(GLenum mode, unsigned texture, std::size_t count);
+
 // Makes the vertices of one shape: model points under the transform and in
 // the colour current when the pen was made.
 struct ofBatchPen {
@@ -55,10 +57,12 @@ struct ofBatchPen {
         return out;
     }
 };
+
 // A quad (corners in order around it) as the two triangles GL splits it
 // into, (0, 1, 3) and (1, 2, 3), so that it covers the very pixels a GL quad
 // would, and joins the run of triangles around it.
 void ofBatchQuad(unsigned texture, const ofBatchVertex corners[4]);
+
 // True when a shape in the current colour and blend mode leaves the frame as it is.
 bool ofBatchDrawsNothing();
 bool ofGraphicsBatching();
