@@ -46,8 +46,9 @@ Cache& cache() {
     return *c;
 }
 
-void warn(const std::string& path, const std::string& why) {
+void warn(const std::string& path, const std::string& why, std::string* reason) {
     ofLogWarning() << "sound: cannot load \"" << path << "\": " << why;
+    if (reason != nullptr) *reason = why;
 }
 
 std::size_t bytesOf(const ofSoundBuffer& b) {
@@ -202,28 +203,28 @@ ReadResult readFrames(SNDFILE* sf, const SF_INFO& info, bool reserveClaim, ofSou
 // The sound itself, from an open file whose header has been read.
 std::shared_ptr<ofSoundBuffer> decodeFrames(const std::string& path, SNDFILE* sf,
                                             const SF_INFO& info, const ofSoundLoadLimits& limits,
-                                            std::size_t held) {
+                                            std::size_t held, std::string* reason) {
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
-        warn(path, "holds no sound");
+        warn(path, "holds no sound", reason);
         return nullptr;
     }
     if (info.frames > maxFrames) {
-        warn(path, "too long to hold in memory");
+        warn(path, "too long to hold in memory", reason);
         return nullptr;
     }
     std::string beyond = beyondLimits(info, decodedBytes(info), held, limits);
     if (!beyond.empty()) {
-        warn(path, beyond);
+        warn(path, beyond, reason);
         return nullptr;
     }
     auto buf = std::make_shared<ofSoundBuffer>();
     ReadResult read = readFrames(sf, info, limits.budgetBytes > 0, *buf);
     if (read == ReadResult::stopped) {
-        warn(path, "stopped, the program is ending");
+        warn(path, "stopped, the program is ending", reason);
         return nullptr;
     }
     if (read == ReadResult::damaged || sf_error(sf) != SF_ERR_NO_ERROR) {
-        warn(path, "truncated or damaged");
+        warn(path, "truncated or damaged", reason);
         return nullptr;
     }
     buf->sampleRate = info.samplerate;
@@ -256,32 +257,32 @@ std::set<std::string> soundExtensions() {
 }
 
 std::shared_ptr<ofSoundBuffer> decode(const std::string& path, const ofSoundLoadLimits& limits,
-                                      std::size_t held) {
+                                      std::size_t held, std::string* reason) {
     int fd = openRegular(path);
     if (fd < 0) {
-        warn(path, "not a readable regular file");
+        warn(path, "not a readable regular file", reason);
         return nullptr;
     }
     if (!riffDataComplete(fd)) {
         ::close(fd);
-        warn(path, "truncated (its sound data ends early)");
+        warn(path, "truncated (its sound data ends early)", reason);
         return nullptr;
     }
     SF_INFO info{};
     SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!sf) {
-        warn(path, std::string("not a sound file (") + sf_strerror(nullptr) + ")");
+        warn(path, std::string("not a sound file (") + sf_strerror(nullptr) + ")", reason);
         return nullptr;
     }
-    std::shared_ptr<ofSoundBuffer> buf = decodeFrames(path, sf, info, limits, held);
+    std::shared_ptr<ofSoundBuffer> buf = decodeFrames(path, sf, info, limits, held, reason);
     sf_close(sf);
     return buf;
 }
 
-std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path) {
+std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path, std::string* reason) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        warn(path, fs::exists(path, ec) ? "not a regular file" : "no such file");
+        warn(path, fs::exists(path, ec) ? "not a regular file" : "no such file", reason);
         return nullptr;
     }
     std::string key = fs::canonical(path, ec).string();
@@ -299,7 +300,7 @@ std::shared_ptr<const ofSoundBuffer> resolveAndLoad(const std::string& path) {
         auto shared = found->second.lock();
         if (shared && shared->fileSize == size && shared->fileTime == time) return shared;
     }
-    std::shared_ptr<ofSoundBuffer> buf = decode(key, c.limits, heldBytes(c));
+    std::shared_ptr<ofSoundBuffer> buf = decode(key, c.limits, heldBytes(c), reason);
     if (!buf) return nullptr;
     buf->path = key;
     buf->fileSize = size;
@@ -350,15 +351,18 @@ ofSoundLoadBatch::~ofSoundLoadBatch() {
     if (--batchDepth == 0) batchLoaded.clear();
 }
 
-std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path) {
+std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path, std::string* why) {
     if (batchDepth > 0) {
         auto found = batchLoaded.find(path);
-        if (found != batchLoaded.end()) return found->second;
+        if (found != batchLoaded.end()) {
+            if (!found->second && why != nullptr) *why = "could not be loaded";
+            return found->second;
+        }
     }
     struct stat st {};
     auto buf = sameFileAgain(path, st);
     if (!buf) {
-        buf = resolveAndLoad(path);
+        buf = resolveAndLoad(path, why);
         // Only a stat taken before the load can vouch for what was loaded.
         if (buf && st.st_mode != 0) rememberPath(path, st, buf);
     }

@@ -27,5 +27,7 @@ struct ofSoundBuffer {
 };
 
 // Decodes the file at an absolute path, or returns the cached copy. Null, with
-// one log line, for anything that is not a regular, readable, complete sound.
-std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path);
+// one log line, for anything that is not a regular, readable, complete sound;
+// the reason also goes to *why when given.
+std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path,
+                                                       std::string* why = nullptr);

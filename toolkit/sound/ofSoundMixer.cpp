@@ -11,6 +11,7 @@
 
 #include "ofLog.h"
 #include "ofSoundMixVoice.h"
+#include "ofSoundRecorder.h"
 #include "ofSoundVoice.h"
 
 namespace {
@@ -157,6 +158,8 @@ void renderFrames(Mixer& m, float* out, int frames) {
         }
     }
     softLimit(out, 2 * frames);
+    // What is recorded is exactly what the device gets.
+    ofSoundRecorderFeed(out, frames);
 }
 
 void audioCallback(void*, Uint8* stream, int len) {
@@ -276,6 +279,7 @@ bool ofSoundStartDevice() {
 
 void ofSoundShutdown() {
     Mixer& m = mixer();
+    ofSoundStopRecording();
     if (!m.device) return;
     // Closing waits for a running callback, so the voices are ours afterwards.
     SDL_CloseAudioDevice(m.device);

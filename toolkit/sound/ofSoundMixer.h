@@ -16,7 +16,8 @@ struct ofSoundVoiceInfo {
 // Opens the default audio device (at most 512 frames a buffer). False, with one
 // log line, when there is none; everything else then runs silently.
 bool ofSoundStartDevice();
-// Closes the device; players keep working against the in-memory mixer.
+// Finishes a running recording and closes the device; players keep working
+// against the in-memory mixer.
 void ofSoundShutdown();
 // Output sample rate of the mixer (the device's, or 48000 without one).
 int ofSoundGetSampleRate();

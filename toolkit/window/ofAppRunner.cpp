@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "ofGraphics.h"
 #include "ofLog.h"
@@ -157,7 +158,54 @@ int toolkitModifiers(Uint16 sdlMod) {
     return m;
 }
 
-void dispatchEvent(const SDL_Event& e, ofBaseApp* app, MouseButtons& buttons, bool& quit) {
+// Files of one drop arrive one event each between a begin and a complete
+// event; the application gets them together. A file without a begin (an older
+// desktop) is delivered at the end of the events of its frame.
+struct DropCollector {
+    ofDragInfo pending;
+    bool open = false;
+    void begin() {
+        pending.files.clear();
+        open = true;
+    }
+    void add(char* file) {
+        if (file != nullptr) pending.files.emplace_back(file);
+        SDL_free(file);
+    }
+    void deliver(ofBaseApp* app) {
+        open = false;
+        if (pending.files.empty()) return;
+        pending.position.set(float(ofGetMouseX()), float(ofGetMouseY()));
+        ofDragInfo info = std::move(pending);
+        pending = ofDragInfo();
+        app->dragEvent(info);
+    }
+};
+
+struct InputState {
+    MouseButtons buttons;
+    DropCollector drops;
+};
+
+void dispatchDrop(const SDL_DropEvent& e, ofBaseApp* app, DropCollector& drops) {
+    switch (e.type) {
+        case SDL_DROPBEGIN:
+            drops.begin();
+            break;
+        case SDL_DROPFILE:
+            drops.add(e.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            drops.deliver(app);
+            break;
+        default:
+            SDL_free(e.file);  // dropped text is not ours to take
+            break;
+    }
+}
+
+void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& quit) {
+    MouseButtons& buttons = input.buttons;
     switch (e.type) {
         case SDL_QUIT:
             quit = true;
@@ -193,6 +241,12 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, MouseButtons& buttons, bo
             break;
         case SDL_MOUSEWHEEL:
             queueWheel(e.wheel);
+            break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPCOMPLETE:
+            dispatchDrop(e.drop, app, input.drops);
             break;
         default:
             break;
@@ -235,10 +289,11 @@ private:
     double meanSeconds;
 };
 
-bool pollEvents(ofBaseApp* app, MouseButtons& buttons) {
+bool pollEvents(ofBaseApp* app, InputState& input) {
     bool quit = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) dispatchEvent(e, app, buttons, quit);
+    while (SDL_PollEvent(&e)) dispatchEvent(e, app, input, quit);
+    if (!input.drops.open) input.drops.deliver(app);
     return quit;
 }
 
@@ -355,11 +410,11 @@ int ofRunApp(ofBaseApp* app) {
     exitRequested = false;
     ofSoundStartDevice();
     setupApp(app);
-    MouseButtons buttons;
+    InputState input;
     FramePacer pacer;
     ofAppStateSetMeasuredFrameRate(ofGetTargetFrameRate());
     while (!exitRequested && !ofStopRequested()) {
-        if (mainWindow.window != nullptr && pollEvents(app, buttons)) break;
+        if (mainWindow.window != nullptr && pollEvents(app, input)) break;
         app->update();
         ofEventArgs args;
         ofEvents().update.notify(args);

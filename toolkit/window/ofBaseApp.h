@@ -2,6 +2,17 @@
 // The application base class: the window loop calls these between frames and
 // once per frame (update, then draw), all on the main thread.
 // Mouse buttons: 0 left, 1 middle, 2 right. Coordinates are window pixels.
+#include <string>
+#include <vector>
+
+#include "ofVectors.h"
+
+// Files dropped onto the window together, as one event.
+struct ofDragInfo {
+    std::vector<std::string> files;  // full paths, in the order the desktop sent them
+    ofVec2f position;                // window px: the pointer when the drop ended
+};
+
 class ofBaseApp {
 public:
     virtual ~ofBaseApp() = default;
@@ -16,4 +27,5 @@ public:
     virtual void mouseDragged(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void mousePressed(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void mouseReleased(int /*x*/, int /*y*/, int /*button*/) {}
+    virtual void dragEvent(ofDragInfo /*dragInfo*/) {}
 };

@@ -152,3 +152,19 @@ void ofTestQueueWindowClose() {
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     push(e);
 }
+
+void ofTestQueueDrop(const std::vector<std::string>& files) {
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    push(e);
+    for (const std::string& file : files) {
+        SDL_Event f{};
+        f.type = SDL_DROPFILE;
+        // The loop frees it with SDL_free, as it does the desktop's strings.
+        f.drop.file = SDL_strdup(file.c_str());
+        push(f);
+    }
+    SDL_Event end{};
+    end.type = SDL_DROPCOMPLETE;
+    push(end);
+}

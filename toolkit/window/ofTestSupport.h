@@ -2,6 +2,7 @@
 // Offscreen rendering for tests: a hidden window with a GL context of the given
 // size, set up exactly like a frame of the loop (pixel projection, y down,
 // alpha blending), and read-back of what was drawn.
+#include <string>
 #include <vector>
 
 // False (with a log line) when no GL context can be made.
@@ -24,3 +25,5 @@ void ofTestQueueKey(int key, bool pressed, int modifiers = 0);  // OF_KEY_MOD_* 
 void ofTestQueueWheel(int x, int y);
 void ofTestQueueWindowResize(int w, int h);
 void ofTestQueueWindowClose();  // the close button of the window's frame
+// Files dropped onto the window together, as the desktop sends them.
+void ofTestQueueDrop(const std::vector<std::string>& files);

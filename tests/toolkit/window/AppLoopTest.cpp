@@ -71,6 +71,12 @@ public:
     void mouseDragged(int x, int y, int b) override { add("dragged", x, y, b); }
     void mouseReleased(int x, int y, int b) override { add("released", x, y, b); }
     void windowResized(int w, int h) override { add("resized", w, h); }
+    void dragEvent(ofDragInfo info) override {
+        std::string s = "drop at " + std::to_string(int(info.position.x)) + " " +
+                        std::to_string(int(info.position.y)) + ":";
+        for (const std::string& f : info.files) s += " " + f;
+        seen.push_back(s);
+    }
     void mouseScroll(int device, int wheel, int amount) override {
         add("scroll", device, wheel, amount);
     }
@@ -102,6 +108,8 @@ private:
         ofTestQueueWheel(0, 2);
         ofTestQueueWheel(-1, 0);
         ofTestQueueWindowResize(300, 200);
+        ofTestQueueDrop({"/tmp/b.flac", "/tmp/a b.wav"});
+        ofTestQueueDrop({"/tmp/c.ogg"});
     }
 };
 
@@ -181,6 +189,9 @@ TEST_F(AppLoop, InputReachesTheAppWithToolkitButtonsAndKeys) {
         "key 122 mods " + std::to_string(OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT),
         "key 121 mods " + std::to_string(OF_KEY_MOD_CONTROL),
         "resized 300 200",
+        // One event per drop, files in the desktop's order, at the pointer.
+        "drop at 30 31: /tmp/b.flac /tmp/a b.wav",
+        "drop at 30 31: /tmp/c.ogg",
         "scroll 0 0 2",
         "scroll 0 1 -1",
     };

@@ -1,0 +1,120 @@
+// Importing a sound file of any readable format as a float WAV copy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "SoundTestSupport.h"
+#include "ofSoundBuffer.h"
+#include "ofSoundFile.h"
+
+using namespace soundtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bytes of a 24-bit PCM WAV file.
+std::string wav24Bytes(int rate, int channels, const std::vector<float>& samples) {
+    std::uint32_t dataBytes = std::uint32_t(samples.size() * 3);
+    std::string s = "RIFF";
+    put32(s, 36 + dataBytes);
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, 1);
+    put16(s, std::uint16_t(channels));
+    put32(s, std::uint32_t(rate));
+    put32(s, std::uint32_t(rate * channels * 3));
+    put16(s, std::uint16_t(channels * 3));
+    put16(s, 24);
+    s += "data";
+    put32(s, dataBytes);
+    for (float x : samples) {
+        std::int32_t v = std::int32_t(std::lround(x * 8388607.0));
+        s += char(v & 0xff);
+        s += char((v >> 8) & 0xff);
+        s += char((v >> 16) & 0xff);
+    }
+    return s;
+}
+
+bool haveSox() {
+    return std::system("command -v sox >/dev/null 2>&1") == 0;
+}
+
+std::vector<std::string> hiddenFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string()[0] == '.') out.push_back(e.path().string());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SoundImport, ReadableFormatsBecomeTheSameSoundAsWav) {
+    TempDir dir;
+    std::vector<float> stereo = tone(22050, 2, 2000, 300, 0.7);
+    writeFile(dir.file("a16.wav"), wavBytes(22050, 2, stereo));
+    writeFile(dir.file("a24.wav"), wav24Bytes(22050, 2, stereo));
+    std::vector<std::string> sources = {"a16.wav", "a24.wav"};
+    if (haveSox()) {
+        std::string cmd = "sox " + dir.file("a24.wav") + " " + dir.file("a.flac") + " && sox " +
+                          dir.file("a24.wav") + " " + dir.file("a.aiff");
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        sources.push_back("a.flac");
+        sources.push_back("a.aiff");
+    }
+    for (const std::string& name : sources) {
+        SCOPED_TRACE(name);
+        std::string target = dir.file(name + ".out.wav");
+        std::string error;
+        ASSERT_TRUE(ofSoundImportAsWav(dir.file(name), target, error)) << error;
+        auto in = ofSoundLoadBuffer(dir.file(name));
+        auto out = ofSoundLoadBuffer(target);
+        ASSERT_TRUE(in && out);
+        EXPECT_EQ(out->sampleRate, 22050);
+        EXPECT_EQ(out->channels, 2);
+        ASSERT_EQ(out->frames, 2000u);
+        // The decoded values themselves are kept: float holds them exactly.
+        EXPECT_TRUE(std::equal(in->samples.begin(), in->samples.end(), out->samples.begin()));
+    }
+    EXPECT_TRUE(hiddenFiles(dir.path).empty());
+}
+
+TEST(SoundImport, UnreadableOrEmptyFilesAreRefusedAndLeaveNothing) {
+    TempDir dir;
+    writeFile(dir.file("noise.wav"), "this is not a sound file at all");
+    writeFile(dir.file("empty.wav"), wavBytes(44100, 1, {}));
+    writeFile(dir.file("zero.flac"), "");
+    writeFile(dir.file("cut.wav"), wavBytes(44100, 1, tone(44100, 1, 100, 440, 0.5), 5000));
+    fs::create_directory(dir.file("folder.wav"));
+    struct Case {
+        std::string name, reason;
+    };
+    std::vector<Case> cases = {
+        {"noise.wav", "not a sound file"},    {"empty.wav", "no sound"},
+        {"zero.flac", "not a sound file"},    {"cut.wav", "truncated"},
+        {"folder.wav", "not a regular file"}, {"absent.wav", "no such file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string target = dir.file("8.wav");
+        std::string error;
+        EXPECT_FALSE(ofSoundImportAsWav(dir.file(c.name), target, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_TRUE(hiddenFiles(dir.path).empty());
+}
+
+TEST(SoundImport, AnExistingTargetIsNeverReplaced) {
+    TempDir dir;
+    writeFile(dir.file("in.wav"), wavBytes(44100, 1, tone(44100, 1, 500, 440, 0.5)));
+    writeFile(dir.file("3.wav"), "keep me");
+    std::string error;
+    EXPECT_FALSE(ofSoundImportAsWav(dir.file("in.wav"), dir.file("3.wav"), error));
+    EXPECT_FALSE(error.empty());
+    std::string kept;
+    std::ifstream(dir.file("3.wav")) >> kept;
+    EXPECT_EQ(kept, "keep");
+    EXPECT_TRUE(hiddenFiles(dir.path).empty());
+}
