@@ -92,6 +92,10 @@ void fillEmptyPlaces(std::vector<Sample*>& places, const std::string& dir, std::
     }
 }
 
+// Entries replaced by a reload; like every entry, they live to the end of the
+// process.
+std::vector<Sample*> retired;
+
 }  // namespace
 
 Sample::Sample(const std::string& file) {
@@ -138,6 +142,18 @@ void Sampler::loadDir(const std::string& dir) {
     // Entries are never deleted: they must not be touched after the sound
     // system has shut down at exit, so they are left to the end of the process.
     samples.insert(samples.end(), places.begin(), places.end());
+}
+
+void Sampler::reloadDir(const std::string& dir) {
+    std::vector<Sample*> old;
+    old.swap(samples);
+    loadDir(dir);
+    if (ofStopRequested()) {
+        retired.insert(retired.end(), samples.begin(), samples.end());
+        samples.swap(old);
+        return;
+    }
+    retired.insert(retired.end(), old.begin(), old.end());
 }
 
 void Sampler::play(int id, float volume, float speed) {

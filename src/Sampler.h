@@ -33,6 +33,11 @@ public:
     // Appends the folder's sound files, placed as above after the entries
     // already there. Stops, appending nothing, when the program is asked to end.
     static void loadDir(const std::string& dir);
+    // Lists the folder again after files were added to it: the bank is made
+    // anew by the rules above, the sounds already decoded are shared, not
+    // decoded again. Entries that no longer belong stay alive, unused. When
+    // the program is asked to end meanwhile, the bank stays as it was.
+    static void reloadDir(const std::string& dir);
     // Plays entry id (clamped to the bank) at gain 0.2 * volume and rate speed.
     static void play(int id, float volume, float speed);
     // The file entry id plays, relative to the data folder; empty when the bank

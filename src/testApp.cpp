@@ -2,10 +2,13 @@
 
 #include "DebugDisplay.h"
 #include "FontTools.h"
+#include "SampleImport.h"
 #include "Sampler.h"
 #include "WindowSettings.h"
 
 testApp::~testApp() {
+    // A closed window or SIGTERM ends here: the take is finished properly.
+    recorder.stop();
     // The one save at the end of the program; exit() stays empty.
     save();
 }
@@ -44,10 +47,14 @@ void testApp::init() {
 
 void testApp::update() {
     scene.update();
+    recorder.update(notice);
+    notice.update();
 }
 
 void testApp::draw() {
     scene.draw();
+    recorder.draw();
+    notice.draw();
     DebugDisplay::draw();
 }
 
@@ -68,6 +75,15 @@ void testApp::keyPressed(int key) {
         if (((key == 'z' || key == 'Z') && shift) || key == 'y' || key == 'Y') scene.redo();
     }
     save();
+    if (key == 'r' || key == 'R') recorder.toggle(notice);
+}
+
+void testApp::dragEvent(ofDragInfo dragInfo) {
+    SampleImport::Result result = SampleImport::importFiles(dragInfo.files, "sfx");
+    for (const std::string& line : result.messages) notice.show(line);
+    if (result.added.empty()) return;
+    Sampler::reloadDir("sfx");
+    scene.selector.numSamples = static_cast<int>(Sampler::samples.size());
 }
 
 void testApp::recordMouse(int x, int y) {

@@ -3,10 +3,14 @@
 // gesture detector, sets up the scene, and routes input. Left button = touch 0
 // for the detector, right drag pans, the wheel zooms at the pointer, F11
 // toggles fullscreen, any key saves the scene and the window's settings; every
-// gesture goes unchanged to the scene. Destruction saves again.
+// gesture goes unchanged to the scene. Destruction saves again. R also starts
+// and stops recording what is heard; sound files dropped on the window become
+// new samples.
 #include "GestureDetector.h"
 #include "GestureListener.h"
+#include "Notice.h"
 #include "Orbiloom.h"
+#include "Recorder.h"
 #include "ofMain.h"
 
 class testApp : public ofBaseApp, public GestureListener, public ofxManyMouse {
@@ -15,6 +19,8 @@ public:
     Orbiloom scene;
     int lastMouseX = 0;  // window px, last mouse event of any kind
     int lastMouseY = 0;
+    Notice notice;      // messages in the bottom left corner
+    Recorder recorder;  // the R key's recording
 
     testApp() = default;
     ~testApp() override;
@@ -32,6 +38,7 @@ public:
     void mouseDragged(int x, int y, int button) override;
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
+    void dragEvent(ofDragInfo dragInfo) override;
 
     void onTouch(ofVec2f position) override;
     void onDrag(ofVec2f position) override;

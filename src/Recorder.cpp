@@ -1,0 +1,100 @@
+#include "Recorder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "ofMain.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* folder = "recordings";
+constexpr float dotRadius = 9;
+constexpr float textScale = 2;
+
+// Two takes started within one second get distinct names.
+std::string freePath(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    fs::path p = fs::path(dir) / name;
+    const std::string stem = p.stem().string();
+    for (int n = 2; fs::exists(p, ec); ++n) {
+        p = fs::path(dir) / (stem + "-" + std::to_string(n) + ".wav");
+    }
+    return p.string();
+}
+}  // namespace
+
+std::string Recorder::fileNameFor(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "orbiloom-%Y%m%d-%H%M%S.wav", &local);
+    return text;
+}
+
+std::string Recorder::clockText(double s) {
+    long total = s > 0 ? static_cast<long>(s) : 0;
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
+                      total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+void Recorder::toggle(Notice& notice) {
+    if (recording) {
+        stop();
+        notice.show("Recording saved: " + path);
+    } else {
+        start(notice);
+    }
+}
+
+void Recorder::start(Notice& notice) {
+    const std::string dir = ofToDataPath(folder);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string take = freePath(dir, fileNameFor(std::time(nullptr)));
+    std::string error;
+    if (!ofSoundStartRecording(take, error)) {
+        ofLogError() << "recording: cannot write " << take << ": " << error;
+        notice.show("Cannot record to " + take + ": " + error);
+        return;
+    }
+    path = take;
+    recording = true;
+    seconds = 0;
+}
+
+void Recorder::stop() {
+    if (!recording) return;
+    ofSoundStopRecording();
+    recording = false;
+}
+
+void Recorder::update(Notice& notice) {
+    if (!recording) return;
+    ofSoundRecordingStatus status = ofSoundGetRecordingStatus();
+    seconds = status.seconds;
+    if (status.recording) return;
+    recording = false;
+    if (!status.error.empty()) notice.show("Recording stopped: " + status.error);
+}
+
+void Recorder::draw() {
+    if (!recording) return;
+    const float x = static_cast<float>(ofGetWidth()) - 130;
+    const float y = 40;
+    ofFill();
+    ofSetColor(220, 0, 0, 255);
+    ofCircle(x, y, dotRadius);
+    ofSetColor(220, 0, 0, 255);
+    glPushMatrix();
+    glTranslatef(x + 2 * dotRadius, y - 6 * textScale, 0);
+    glScalef(textScale, textScale, 1);
+    ofDrawBitmapString(clockText(seconds), 0, 0);
+    glPopMatrix();
+}

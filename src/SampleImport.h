@@ -1,0 +1,21 @@
+#pragma once
+// Sound files dropped on the window join the sample bank. Each is decoded and
+// written into the sample folder as N.wav, N one past the highest numbered
+// sample there, so the numbers that scenes already use keep their sounds.
+// Main thread.
+#include <string>
+#include <vector>
+
+class SampleImport {
+public:
+    struct Result {
+        std::vector<int> added;             // numbers of the new samples, in the order added
+        std::vector<std::string> messages;  // one line per file, for the musician
+    };
+
+    // files: full paths, added in name order; folder relative to the data folder.
+    // A file that cannot be read or holds no sound is left out with its reason.
+    static Result importFiles(std::vector<std::string> files, const std::string& folder);
+    // One past the highest plain decimal name ("12.wav") in the folder; 0 for none.
+    static int nextFreeNumber(const std::string& folder);
+};

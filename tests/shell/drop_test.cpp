@@ -1,0 +1,195 @@
+// Sound files dropped on the window: through the window loop's drop event into
+// the sample folder, the bank and the selector.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "../toolkit/sound/SoundTestSupport.h"
+#include "SampleImport.h"
+#include "Sampler.h"
+#include "Sphere.h"
+#include "SphereElement.h"
+#include "ofSoundBuffer.h"
+#include "ofTestSupport.h"
+#include "shell_fixture.h"
+#include "testApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the app knew when the loop ended; the loop deletes the app itself.
+struct Outcome {
+    int sectors = -1;
+    std::vector<std::string> notices;
+};
+
+// Drops the files in frame 3 and ends the loop in frame 6.
+class DroppingApp : public testApp {
+public:
+    DroppingApp(std::vector<std::string> files, Outcome& outcome)
+        : files(std::move(files)), outcome(outcome) {}
+    void update() override {
+        testApp::update();
+        if (++frame == 3) ofTestQueueDrop(files);
+        if (frame == 6) ofExit();
+    }
+    void exit() override {
+        outcome.sectors = scene.selector.numSamples;
+        for (const Notice::Line& l : notice.lines) outcome.notices.push_back(l.text);
+    }
+
+private:
+    std::vector<std::string> files;
+    Outcome& outcome;
+    int frame = 0;
+};
+
+bool haveSox() {
+    return std::system("command -v sox >/dev/null 2>&1") == 0;
+}
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool mentions(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+}  // namespace
+
+class DropTest : public TempDataTest {
+protected:
+    void SetUp() override {
+        TempDataTest::SetUp();
+        const char* display = std::getenv("DISPLAY");
+        if ((display == nullptr || *display == '\0') && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        }
+        bool window = ofTestCreateContext(64, 64);
+        ofTestDestroyContext();
+        if (!window) GTEST_SKIP() << "no window can be opened here";
+        fs::create_directories(path("sfx"));
+        for (const char* name : {"0.wav", "1.wav"}) {
+            soundtest::writeFile(
+                path(std::string("sfx/") + name),
+                soundtest::wavBytes(8000, 1, soundtest::tone(8000, 1, 800, 200, 0.5)));
+        }
+        Sampler::samples.clear();
+    }
+    void TearDown() override {
+        app.reset();
+        Sampler::samples.clear();
+        ofSoundResetForTesting();
+        TempDataTest::TearDown();
+    }
+
+    // Runs the real program loop in a small window and drops the files.
+    Outcome runWithDrop(const std::vector<std::string>& files) {
+        Outcome outcome;
+        ofAppGlutWindow window;
+        ofSetupOpenGL(&window, 320, 240, OF_WINDOW);
+        ofRunApp(new DroppingApp(files, outcome));
+        return outcome;
+    }
+
+    soundtest::TempDir desktop;  // where the dropped files come from
+    std::unique_ptr<testApp> app;
+};
+
+TEST_F(DropTest, DroppedFilesBecomeTheNextNumbersInNameOrderAndABrokenOneIsLeftOut) {
+    std::vector<float> stereo = soundtest::tone(22050, 2, 3000, 330, 0.6);
+    soundtest::writeFile(desktop.file("snare.wav"), soundtest::wavBytes(22050, 2, stereo));
+    soundtest::writeFile(desktop.file("broken.wav"), "RIFF nonsense");
+    std::string first = "snare.wav", second = "broken.wav";
+    std::vector<std::string> files = {desktop.file("snare.wav"), desktop.file("broken.wav")};
+    if (haveSox()) {
+        std::string cmd =
+            "sox " + desktop.file("snare.wav") + " -b 24 " + desktop.file("kick.flac");
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        files.insert(files.begin(), desktop.file("kick.flac"));
+    }
+    Outcome outcome = runWithDrop(files);
+
+    // broken.wav < kick.flac < snare.wav by name; the broken one takes no number.
+    std::vector<std::string> expected = {"0.wav", "1.wav", "2.wav"};
+    if (haveSox()) expected.push_back("3.wav");
+    EXPECT_EQ(listing(path("sfx")), expected);
+    ASSERT_EQ(Sampler::samples.size(), expected.size());
+    EXPECT_EQ(outcome.sectors, int(expected.size()));
+    auto snare = ofSoundLoadBuffer(path(haveSox() ? "sfx/3.wav" : "sfx/2.wav"));
+    ASSERT_TRUE(snare);
+    EXPECT_EQ(snare->frames, 3000u);
+    EXPECT_EQ(snare->sampleRate, 22050);
+    if (haveSox()) {
+        auto kick = ofSoundLoadBuffer(path("sfx/2.wav"));
+        ASSERT_TRUE(kick);
+        EXPECT_EQ(kick->frames, 3000u);
+    }
+    EXPECT_TRUE(mentions(outcome.notices, "Not added: broken.wav"));
+    EXPECT_TRUE(mentions(outcome.notices, "Added snare.wav as sample"));
+}
+
+TEST_F(DropTest, OnlyUnreadableOrEmptyFilesChangeNothing) {
+    soundtest::writeFile(desktop.file("empty.wav"), soundtest::wavBytes(44100, 1, {}));
+    soundtest::writeFile(desktop.file("notes.txt"), "not a sound");
+    Outcome outcome = runWithDrop({desktop.file("notes.txt"), desktop.file("empty.wav")});
+
+    EXPECT_EQ(listing(path("sfx")), (std::vector<std::string>{"0.wav", "1.wav"}));
+    EXPECT_EQ(Sampler::samples.size(), 2u);
+    EXPECT_EQ(outcome.sectors, 2);
+    EXPECT_TRUE(mentions(outcome.notices, "Not added: empty.wav (holds no sound)"));
+    EXPECT_TRUE(mentions(outcome.notices, "Not added: notes.txt (not a sound file"));
+}
+
+// The new number is heard from a sphere made with it.
+TEST_F(DropTest, ANewSampleSoundsFromANewSphere) {
+    soundtest::writeFile(desktop.file("bell.wav"),
+                         soundtest::wavBytes(8000, 1, soundtest::tone(8000, 1, 4000, 600, 0.5)));
+    app = std::make_unique<testApp>();
+    app->setup();
+    ofDragInfo drop;
+    drop.files = {desktop.file("bell.wav")};
+    app->dragEvent(drop);
+    ASSERT_EQ(Sampler::samples.size(), 3u);
+    EXPECT_EQ(app->scene.selector.numSamples, 3);
+
+    ofTestSetElapsedTimeMillis(0);
+    Sphere sphere(ofVec2f(0, 0), 2);
+    sphere.addElement(ofVec2f(400, 0), 0.5f, 0);
+    bool heard = false;
+    for (int t = 0; t < 1000 && !heard; t += 16) {
+        ofTestSetElapsedTimeMillis(t);
+        sphere.update();
+        for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
+            heard = heard || v.path.find("sfx/2.wav") != std::string::npos;
+        }
+    }
+    ofTestUseRealClock();
+    EXPECT_TRUE(heard);
+}
+
+TEST(SampleImportNumbers, OnePastTheHighestPlainDecimalName) {
+    struct Case {
+        std::vector<std::string> names;
+        int next;
+    };
+    std::vector<Case> cases = {
+        {{}, 0},
+        {{"0.wav", "1.wav", "7.wav"}, 8},
+        {{"3.wav", "10.wav", "kick.wav"}, 11},
+        // Not plain decimal names: they hold no number.
+        {{"03.wav", "3.WAV", "12.wav~", "5.flac", ".9.wav", "x1.wav"}, 0},
+    };
+    for (const Case& c : cases) {
+        soundtest::TempDir dir;
+        for (const std::string& n : c.names) soundtest::writeFile(dir.file(n), "x");
+        EXPECT_EQ(SampleImport::nextFreeNumber(dir.path), c.next) << c.names.size();
+    }
+}
