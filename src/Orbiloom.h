@@ -4,6 +4,7 @@
 // out) with its blend weights, sets each sphere's volume from its distance to
 // the window centre, and routes one-finger gestures to whoever should get them.
 // Tunables and shared drawing helpers are class-wide.
+#include <string>
 #include <vector>
 
 #include "InfoScreen.h"
@@ -39,6 +40,8 @@ public:
     InfoScreen infoScreen;
     ofVec2f windowSize;  // window points the size-dependent values were made for
     UndoHistory history;  // the musician's edits
+    // The scene file: in the data folder, or an absolute path (offline rendering).
+    std::string sceneFileName = "orbiloom.dat";
 
     // Class-wide tunables (world units unless noted), set by setup.
     static float sphereRadius;

@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* sceneFileName = "orbiloom.dat";
-
 // A restored scale outside this range is no view a musician made; zooming back
 // from it would take hundreds of steps.
 const float minRestoredScale = 1e-4f, maxRestoredScale = 1e4f;
@@ -31,7 +29,7 @@ bool hasContent(const std::string& text) {
 // scene at the next save; a copy beside it keeps the musician's work. False
 // when the old file could be neither read nor copied: saving must then not
 // replace it.
-bool keepUnreadableFile() {
+bool keepUnreadableFile(const std::string& sceneFileName) {
     std::string path = ofToDataPath(sceneFileName);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return true;
@@ -93,7 +91,7 @@ void restoreView(TangibleView& view, ofVec2f center, ofVec2f left) {
 void Orbiloom::load() {
     ofxXmlSettings xml;
     if (!xml.loadFile(sceneFileName)) {
-        keepOldSceneFile = !keepUnreadableFile();
+        keepOldSceneFile = !keepUnreadableFile(sceneFileName);
         sceneRead = !keepOldSceneFile;
         return;
     }

@@ -1,8 +1,14 @@
+#include <string>
+#include <vector>
+
+#include "OfflineRender.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "testApp.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // Any argument asks for an offline rendering; none starts the instrument.
+    if (argc > 1) return OfflineRender::run(std::vector<std::string>(argv + 1, argv + argc));
     // The window opens where and as large as it was left.
     WindowSettings settings;
     settings.load();

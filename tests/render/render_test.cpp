@@ -1,0 +1,188 @@
+// Offline rendering: the command line, the errors, and the rendered sound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "../toolkit/sound/SoundTestSupport.h"
+#include "OfflineRender.h"
+#include "Orbiloom.h"
+#include "Sampler.h"
+#include "ofMain.h"
+#include "ofSoundBuffer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One sphere at the world origin, shown at scale 1 in the window centre, with
+// one ball at the given track length (world units beyond the rim).
+std::string oneBallScene(int ballDistance, int started = 0) {
+    return "<tView>\n    <centerx>640</centerx>\n    <centery>360</centery>\n"
+           "    <leftx>641</leftx>\n    <lefty>360</lefty>\n</tView>\n"
+           "<sphere>\n    <sampleId>0</sampleId>\n    <centerX>0</centerX>\n"
+           "    <centerY>0</centerY>\n    <element>\n        <started>" +
+           std::to_string(started) + "</started>\n        <ballEndX>" +
+           std::to_string(300 + ballDistance) +
+           "</ballEndX>\n        <ballEndY>0</ballEndY>\n"
+           "        <sliderPercent>1</sliderPercent>\n    </element>\n</sphere>\n";
+}
+
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousRoot = ofGetDataPathRoot();
+        ofSetDataPathRoot(dir.path);
+        fs::create_directories(dir.file("sfx"));
+        // A click of 2 ms: silence between impacts shows each onset exactly.
+        soundtest::writeFile(dir.file("sfx/0.wav"),
+                             soundtest::wavBytes(48000, 1, std::vector<float>(96, 0.5f)));
+        Sampler::samples.clear();
+        ofSoundResetForTesting();
+    }
+    void TearDown() override {
+        Sampler::samples.clear();
+        ofSoundResetForTesting();
+        ofTestUseRealClock();
+        ofSetDataPathRoot(previousRoot);
+    }
+
+    std::string renderScene(const std::string& scene, double seconds, const std::string& out) {
+        soundtest::writeFile(dir.file("scene.dat"), scene);
+        OfflineRender::Options o;
+        o.scene = dir.file("scene.dat");
+        o.seconds = seconds;
+        o.out = dir.file(out);
+        std::string error;
+        EXPECT_TRUE(OfflineRender::render(o, error)) << error;
+        Sampler::samples.clear();
+        return o.out;
+    }
+
+    static std::string bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // First frames of each stretch of sound after silence.
+    static std::vector<long long> onsets(const ofSoundBuffer& b) {
+        std::vector<long long> out;
+        bool silent = true;
+        for (std::size_t i = 0; i < b.frames; ++i) {
+            bool sounding = b.data()[2 * i] != 0.0f;
+            if (sounding && silent) out.push_back(static_cast<long long>(i));
+            silent = !sounding;
+        }
+        return out;
+    }
+
+    soundtest::TempDir dir;
+    std::string previousRoot;
+};
+
+}  // namespace
+
+TEST(RenderArguments, UsageErrorsAndTheAcceptedForms) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    std::vector<Case> cases = {
+        {{"--render", "s.dat", "--seconds", "3", "out.wav"}, true},
+        {{"out.wav", "--seconds", "0.5", "--render", "s.dat"}, true},
+        {{"--render", "s.dat", "--seconds", "3"}, false},
+        {{"--render", "s.dat", "out.wav"}, false},
+        {{"--seconds", "3", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "0", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "-2", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "3s", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "nan", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "1e9", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "3", "out.wav", "more.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "3", "--loud", "out.wav"}, false},
+        {{"--render"}, false},
+    };
+    for (const Case& c : cases) {
+        OfflineRender::Options o;
+        std::string error;
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        EXPECT_EQ(OfflineRender::parse(c.args, o, error), c.ok) << line;
+        EXPECT_EQ(error.empty(), c.ok) << line << error;
+        if (c.ok) {
+            EXPECT_EQ(o.scene, "s.dat");
+            EXPECT_EQ(o.out, "out.wav");
+        }
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OfflineRender::run({"--seconds", "x"}), 2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(OfflineRender::usage()), std::string::npos);
+}
+
+TEST_F(Render, AMissingOrBrokenSceneIsAnErrorAndWritesNothing) {
+    soundtest::writeFile(dir.file("broken.dat"), "<tView><centerx>1</centerx>");
+    struct Case {
+        std::string scene, reason;
+    };
+    for (const Case& c : {Case{dir.file("absent.dat"), "no scene file"},
+                          Case{dir.file("broken.dat"), "not a readable scene file"}}) {
+        testing::internal::CaptureStderr();
+        int code = OfflineRender::run({"--render", c.scene, "--seconds", "1", dir.file("o.wav")});
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir.file("o.wav")));
+    }
+    // Nothing is kept aside or rewritten beside a scene that is only read.
+    EXPECT_EQ(bytes(dir.file("broken.dat")), "<tView><centerx>1</centerx>");
+    EXPECT_FALSE(fs::exists(dir.file("broken.dat.unreadable")));
+}
+
+TEST_F(Render, TheOutputNeverReplacesTheScene) {
+    soundtest::writeFile(dir.file("scene.dat"), oneBallScene(80));
+    testing::internal::CaptureStderr();
+    int code = OfflineRender::run(
+        {"--render", dir.file("scene.dat"), "--seconds", "1", dir.file("./scene.dat")});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(bytes(dir.file("scene.dat")), oneBallScene(80));
+}
+
+TEST_F(Render, TwoRendersOfOneSceneAreTheSameBytes) {
+    std::string a = renderScene(oneBallScene(120), 2.0, "a.wav");
+    ofSoundResetForTesting();
+    std::string b = renderScene(oneBallScene(120), 2.0, "b.wav");
+    auto sound = ofSoundLoadBuffer(a);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->frames, 96000u);
+    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->sampleRate, 48000);
+    EXPECT_FALSE(onsets(*sound).empty());
+    EXPECT_EQ(bytes(a), bytes(b));
+}
+
+// Impact k of a ball falls at (pi/2 + k pi) * ballDistance / bounceSpeed ms
+// after its start; it sounds from the first frame whose clock has passed it.
+TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
+    for (int distance : {80, 200}) {
+        SCOPED_TRACE(distance);
+        std::string out = renderScene(oneBallScene(distance, -1000), 4.0, "onsets.wav");
+        auto sound = ofSoundLoadBuffer(out);
+        ASSERT_TRUE(sound);
+        std::vector<long long> expected;
+        const double period = M_PI * distance / 0.7;
+        for (int k = 0;; ++k) {
+            double impactMs = M_PI / 2 * distance / 0.7 + k * period - 1000;
+            if (impactMs < 0) continue;
+            long long frame = 0;
+            while (OfflineRender::frameStart(frame, 48000) * 1000 / 48000 <= impactMs) ++frame;
+            long long at = OfflineRender::frameStart(frame, 48000);
+            if (at >= 4 * 48000) break;
+            expected.push_back(at);
+        }
+        EXPECT_EQ(onsets(*sound), expected);
+        ofSoundResetForTesting();
+    }
+}
