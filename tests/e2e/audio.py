@@ -107,3 +107,62 @@ def drop_dropouts(samples, rate, min_ms=2.0):
             out.append(samples[i])
             i += 1
     return out
+
+
+def read_wav_any_mono(path):
+    """A WAV file of 16-bit PCM or 32-bit float samples, channels averaged,
+    and its sample rate. Only the chunks' own lengths are trusted, so a file
+    whose header was last brought up to date a moment ago reads as that."""
+    import struct
+    with open(path, "rb") as f:
+        blob = f.read()
+    if blob[:4] != b"RIFF" or blob[8:12] != b"WAVE":
+        raise ValueError("%s: not a RIFF/WAVE file" % path)
+    pos, fmt, data = 12, None, None
+    while pos + 8 <= len(blob):
+        kind, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
+        body = blob[pos + 8:pos + 8 + size]
+        if kind == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif kind == b"data":
+            data = body
+            break
+        pos += 8 + size + (size & 1)
+    if fmt is None or data is None:
+        raise ValueError("%s: no fmt or data chunk" % path)
+    tag, ch, rate, _, _, bits = fmt
+    if tag == 0xFFFE:  # extensible: the sub-format decides
+        tag = 3 if bits == 32 else 1
+    if tag == 3 and bits == 32:
+        values = array.array("f")
+        values.frombytes(data[:len(data) // 4 * 4])
+    elif tag == 1 and bits == 16:
+        values = array.array("h")
+        values.frombytes(data[:len(data) // 2 * 2])
+        values = [v / 32768.0 for v in values]
+    else:
+        raise ValueError("%s: format %d with %d bits is not read here" % (path, tag, bits))
+    n = len(values) // ch
+    return [sum(values[i * ch:(i + 1) * ch]) / ch for i in range(n)], rate
+
+
+def sndfile_frames(path):
+    """(frames, rate, channels) as the sound library itself opens the file, or
+    None when it cannot open it."""
+    import ctypes
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int),
+                    ("channels", ctypes.c_int), ("format", ctypes.c_int),
+                    ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    lib = ctypes.CDLL("libsndfile.so.1")
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Info)]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    info = Info()
+    handle = lib.sf_open(path.encode(), 0x10, ctypes.byref(info))  # SFM_READ
+    if not handle:
+        return None
+    lib.sf_close(handle)
+    return info.frames, info.samplerate, info.channels

@@ -780,3 +780,8 @@ def beat_phase(times, interval):
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
        ("levels", levels), ("window", window), ("undo", undo)]
+
+# Recording, rendering and dropping files live beside these.
+import keeping  # noqa: E402
+
+ALL += keeping.ALL

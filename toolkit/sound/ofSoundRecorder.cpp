@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t ringFrames = std::size_t(1) << 18;
 constexpr auto writerPause = std::chrono::milliseconds(10);
 // A killed program leaves a file whose header is at most this old.
-constexpr auto headerInterval = std::chrono::milliseconds(250);
+constexpr auto headerInterval = std::chrono::milliseconds(100);
 constexpr auto dropReportInterval = std::chrono::seconds(1);
 
 struct Recorder {
