@@ -47,7 +47,9 @@ void writeBusyScene(const std::string& path, int spheres, int balls, float scale
     v.calcTranstormation();
     v.translation = v.targetTranslation;
     v.scale = v.targetScale;
-    const int W = OfflineRender::width, H = OfflineRender::height;
+    int W = 0, H = 0;
+    OfflineRender::windowSize(W, H);
+    ofAppStateSetWindowSize(W, H);
     int cols = std::max(1, static_cast<int>(std::ceil(std::sqrt(spheres * float(W) / H))));
     int rows = (spheres + cols - 1) / cols;
     ofSeedRandom(7);

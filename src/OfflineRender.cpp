@@ -6,6 +6,7 @@
 
 #include "Orbiloom.h"
 #include "Sampler.h"
+#include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundMixer.h"
 
@@ -45,7 +46,9 @@ bool checkScene(const std::string& path, std::string& error) {
 // The program's start-up without a window: the bank, then the scene with its
 // saved view in a window of the program's size.
 void setUpScene(Orbiloom& scene, const std::string& scenePath) {
-    ofAppStateSetWindowSize(OfflineRender::width, OfflineRender::height);
+    int width = 0, height = 0;
+    OfflineRender::windowSize(width, height);
+    ofAppStateSetWindowSize(width, height);
     ofSetFrameRate(OfflineRender::frameRate);
     ofAppStateSetMeasuredFrameRate(float(OfflineRender::frameRate));
     ofTestSetElapsedTimeMillis(0);
@@ -82,6 +85,18 @@ bool renderFrames(Orbiloom& scene, const OfflineRender::Options& options, int ra
 }
 
 }  // namespace
+
+void OfflineRender::windowSize(int& width, int& height) {
+    WindowSettings settings;
+    settings.load();
+    // A fullscreen window takes the screen's size, which is not known here.
+    if (settings.fullscreen) {
+        ofLogNotice() << "render: the window was left fullscreen; rendering for its windowed size "
+                      << settings.width << " x " << settings.height;
+    }
+    width = settings.width;
+    height = settings.height;
+}
 
 const char* OfflineRender::usage() {
     return "usage: orbiloom --render SCENE --seconds N OUT.wav";

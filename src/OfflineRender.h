@@ -1,8 +1,8 @@
 #pragma once
 // `orbiloom --render SCENE --seconds N OUT.wav`: what a saved scene sounds like
 // over N seconds, rendered without a window and as fast as the machine goes.
-// The scene is set up as the program would open it (the saved view in a
-// 1280 x 720 window, samples from the data folder) and runs frame by frame at
+// The scene is set up as the program would open it (the saved view in the
+// window size kept beside it, samples from the data folder) and runs frame by frame at
 // 60 frames per second on a clock that follows the rendered sound, so impacts
 // sound where live playback puts them. Output: float WAV, stereo, the mixer's
 // rate. Main thread.
@@ -16,7 +16,6 @@ public:
         std::string out;     // WAV file to write, as given
         double seconds = 0;  // > 0
     };
-    static constexpr int width = 1280, height = 720;  // the program's window
     static constexpr int frameRate = 60;
     static constexpr double maxSeconds = 24 * 3600.0;
 
@@ -28,6 +27,9 @@ public:
     // Renders; false with the reason when the scene or the output is unusable.
     static bool render(const Options& options, std::string& error);
 
+    // The window size the program would open with: the kept one (its windowed
+    // size when it was left fullscreen), else the default.
+    static void windowSize(int& width, int& height);
     // First output frame of video frame k at the given output rate.
     static long long frameStart(long long k, int rate);
 };

@@ -9,6 +9,7 @@
 #include "OfflineRender.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
+#include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundBuffer.h"
 
@@ -18,13 +19,15 @@ namespace {
 
 // One sphere at the world origin, shown at scale 1 in the window centre, with
 // one ball at the given track length (world units beyond the rim).
-std::string oneBallScene(int ballDistance, int started = 0) {
+std::string oneBallScene(int ballDistance, int started = 0, int sphereX = 0) {
     return "<tView>\n    <centerx>640</centerx>\n    <centery>360</centery>\n"
            "    <leftx>641</leftx>\n    <lefty>360</lefty>\n</tView>\n"
-           "<sphere>\n    <sampleId>0</sampleId>\n    <centerX>0</centerX>\n"
+           "<sphere>\n    <sampleId>0</sampleId>\n    <centerX>" +
+           std::to_string(sphereX) +
+           "</centerX>\n"
            "    <centerY>0</centerY>\n    <element>\n        <started>" +
            std::to_string(started) + "</started>\n        <ballEndX>" +
-           std::to_string(300 + ballDistance) +
+           std::to_string(sphereX + 300 + ballDistance) +
            "</ballEndX>\n        <ballEndY>0</ballEndY>\n"
            "        <sliderPercent>1</sliderPercent>\n    </element>\n</sphere>\n";
 }
@@ -185,4 +188,22 @@ TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
         EXPECT_EQ(onsets(*sound), expected);
         ofSoundResetForTesting();
     }
+}
+
+// The window the program would open decides what sounds: a sphere 700 px
+// right of the centre is heard in the default 1280 x 720 window, but lies
+// beyond the edge of a kept 800 x 450 window.
+TEST_F(Render, TheKeptWindowSizeDecidesWhichSpheresSound) {
+    std::string wide = renderScene(oneBallScene(80, 0, 700), 2.0, "wide.wav");
+    WindowSettings small;
+    small.width = 800;
+    small.height = 450;
+    ASSERT_TRUE(small.save());
+    ofSoundResetForTesting();
+    std::string narrow = renderScene(oneBallScene(80, 0, 700), 2.0, "narrow.wav");
+    auto heard = ofSoundLoadBuffer(wide);
+    auto silent = ofSoundLoadBuffer(narrow);
+    ASSERT_TRUE(heard && silent);
+    EXPECT_GE(onsets(*heard).size(), 4u);
+    EXPECT_TRUE(onsets(*silent).empty());
 }
