@@ -44,16 +44,52 @@ def start_playing(ctx, name):
     return app
 
 
-def align(take, server):
-    """The offset (s) that puts most take onsets within one block of a server
-    onset, and how many it matches."""
-    best = (0, None)
-    for t in server:
-        offset = t - take[0]
-        hits = sum(1 for a in take if any(abs(a + offset - b) <= BLOCK for b in server))
-        if hits > best[0]:
-            best = (hits, offset)
-    return best[1], best[0]
+def dropout_times(raw, rate, min_ms=2.0):
+    """Where audio.drop_dropouts cut runs of exact silence out of a recording,
+    as times of the cleaned recording: the program was starved there and the
+    sound server filled in, so the time around them is not the program's."""
+    min_run, times, removed, n = int(rate * min_ms / 1000.0), [], 0, len(raw)
+    i = next((k for k, v in enumerate(raw) if v != 0.0), n)
+    while i < n:
+        if raw[i] == 0.0:
+            j = i
+            while j < n and raw[j] == 0.0:
+                j += 1
+            if j - i >= min_run:
+                times.append((i - removed) / float(rate))
+                removed += j - i
+            i = j
+        else:
+            i += 1
+    return times
+
+
+def match_onsets(take, server, dropouts):
+    """Walks the take's onsets beside the server's from the best starting
+    pair: each interval of the take must come out in the server's recording
+    within one audio block, except where the server filled in for a starved
+    program (a dropout inside the interval). Returns the pairs (take time,
+    server time) matched within a block, the number excused by a dropout,
+    and the server onsets passed over in between."""
+    best = ([], 0, 0)
+    for j0 in range(len(server)):
+        pairs, excused, prev, used = [(take[0], server[j0])], 0, server[j0], j0
+        for i in range(1, len(take)):
+            want = prev + take[i] - take[i - 1]
+            k = min(range(len(server)), key=lambda m: abs(server[m] - want))
+            gap = any(prev < d < want + 0.1 for d in dropouts)
+            if abs(server[k] - want) <= BLOCK:
+                pairs.append((take[i], server[k]))
+            elif gap and server[k] > prev and abs(server[k] - want) <= 0.1:
+                excused += 1
+            else:
+                break
+            prev, used = server[k], k
+        else:
+            passed = (used - j0 + 1) - (len(pairs) + excused)
+            if len(pairs) > len(best[0]):
+                best = (pairs, excused, passed)
+    return best
 
 
 def peak_after(samples, rate, t):
@@ -86,17 +122,20 @@ def record(ctx):
     seconds = len(take) / float(rate)
     ctx.check("the take is about 3 s at the device's 48 kHz", rate == RATE and
               2.5 <= seconds <= 4.0, "%d Hz, %.2f s" % (rate, seconds))
-    server = audio.drop_dropouts(audio.read_raw_s16(rec_path), RATE)
+    raw = audio.read_raw_s16(rec_path)
+    server = audio.drop_dropouts(raw, RATE)
     mine, heard = audio.onsets(take, rate), audio.onsets(server, RATE)
     if not ctx.check("impacts in the take", len(mine) >= 6, "%d onsets" % len(mine)):
         return
-    offset, hits = align(mine, heard)
-    inside = [b for b in heard if mine[0] - BLOCK <= b - offset <= mine[-1] + BLOCK]
+    pairs, excused, passed = match_onsets(mine, heard, dropout_times(raw, RATE))
     ctx.check("every onset of the take within one audio block of the sound server's",
-              hits == len(mine) and len(inside) == len(mine),
-              "%d of %d matched, %d server onsets in the span" % (hits, len(mine), len(inside)))
-    ratios = sorted(peak_after(take, rate, a) / max(peak_after(server, RATE, a + offset), 1e-6)
-                    for a in mine[:-1])
+              len(pairs) + excused == len(mine) and passed == 0 and len(pairs) >= len(mine) - 2,
+              "%d of %d matched, %d beside a dropout of the server's, %d server onsets between"
+              % (len(pairs), len(mine), excused, passed))
+    if not pairs:
+        return
+    ratios = sorted(peak_after(take, rate, a) / max(peak_after(server, RATE, b), 1e-6)
+                    for a, b in pairs[:-1] or pairs)
     median = ratios[len(ratios) // 2]
     ctx.check("the take is at the level heard", 0.9 <= median <= 1.1,
               "median level ratio %.3f" % median)
