@@ -75,7 +75,9 @@ void testApp::keyPressed(int key) {
         if (((key == 'z' || key == 'Z') && shift) || key == 'y' || key == 'Y') scene.redo();
     }
     save();
-    if (key == 'r' || key == 'R') recorder.toggle(notice);
+    // Plain R (or Shift+R) only: Ctrl and Alt chords are other commands.
+    const bool chord = (mods & (OF_KEY_MOD_CONTROL | OF_KEY_MOD_ALT)) != 0;
+    if ((key == 'r' || key == 'R') && !chord) recorder.toggle(notice);
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {
