@@ -30,16 +30,16 @@ std::string fileName(const std::string& path) {
 
 }  // namespace
 
-int SampleImport::nextFreeNumber(const std::string& folder) {
+int SampleImport::nextFreeNumber(const std::string& folder, int bankSize) {
     ofDirectory lister;
     const int n = lister.listDir(folder);
-    int next = 0;
+    int next = std::max(0, bankSize);
     for (int i = 0; i < n; ++i) next = std::max(next, plainNumber(lister.getName(i)) + 1);
     return next;
 }
 
 SampleImport::Result SampleImport::importFiles(std::vector<std::string> files,
-                                               const std::string& folder) {
+                                               const std::string& folder, int bankSize) {
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return fileName(a) < fileName(b);
     });
@@ -47,7 +47,7 @@ SampleImport::Result SampleImport::importFiles(std::vector<std::string> files,
     std::error_code ec;
     fs::create_directories(ofToDataPath(folder), ec);
     for (const std::string& file : files) {
-        const int number = nextFreeNumber(folder);
+        const int number = nextFreeNumber(folder, bankSize);
         const std::string target = ofToDataPath(folder + "/" + std::to_string(number) + ".wav");
         std::string error;
         if (ofSoundImportAsWav(file, target, error)) {

@@ -81,7 +81,8 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {
-    SampleImport::Result result = SampleImport::importFiles(dragInfo.files, "sfx");
+    SampleImport::Result result =
+        SampleImport::importFiles(dragInfo.files, "sfx", static_cast<int>(Sampler::samples.size()));
     for (const std::string& line : result.messages) notice.show(line);
     if (result.added.empty()) return;
     Sampler::reloadDir("sfx");

@@ -175,21 +175,44 @@ TEST_F(DropTest, ANewSampleSoundsFromANewSphere) {
     EXPECT_TRUE(heard);
 }
 
-TEST(SampleImportNumbers, OnePastTheHighestPlainDecimalName) {
+// A named sample fills the sector after the numbered ones; the dropped file
+// comes after it, so a scene's sphere of that sector keeps its sound.
+TEST_F(DropTest, NamedSamplesKeepTheirSectors) {
+    soundtest::writeFile(path("sfx/kick.wav"),
+                         soundtest::wavBytes(8000, 1, soundtest::tone(8000, 1, 800, 90, 0.5)));
+    soundtest::writeFile(desktop.file("bell.wav"),
+                         soundtest::wavBytes(8000, 1, soundtest::tone(8000, 1, 800, 900, 0.5)));
+    app = std::make_unique<testApp>();
+    app->setup();
+    ASSERT_EQ(Sampler::samples.size(), 3u);
+    EXPECT_EQ(Sampler::getPath(2), "sfx/kick.wav");
+    ofDragInfo drop;
+    drop.files = {desktop.file("bell.wav")};
+    app->dragEvent(drop);
+    ASSERT_EQ(Sampler::samples.size(), 4u);
+    EXPECT_EQ(Sampler::getPath(2), "sfx/kick.wav");
+    EXPECT_EQ(Sampler::getPath(3), "sfx/3.wav");
+    EXPECT_EQ(app->scene.selector.numSamples, 4);
+}
+
+TEST(SampleImportNumbers, PastTheBankAndEveryPlainDecimalName) {
     struct Case {
         std::vector<std::string> names;
-        int next;
+        int bankSize, next;
     };
     std::vector<Case> cases = {
-        {{}, 0},
-        {{"0.wav", "1.wav", "7.wav"}, 8},
-        {{"3.wav", "10.wav", "kick.wav"}, 11},
+        {{}, 0, 0},
+        {{"0.wav", "1.wav", "7.wav"}, 8, 8},
+        {{"3.wav", "10.wav", "kick.wav"}, 12, 12},
+        // kick.wav and snare.wav take sectors 8 and 9: the new sample comes after them.
+        {{"0.wav", "7.wav", "kick.wav", "snare.wav"}, 10, 10},
+        {{"3.wav", "150.wav"}, 5, 151},
         // Not plain decimal names: they hold no number.
-        {{"03.wav", "3.WAV", "12.wav~", "5.flac", ".9.wav", "x1.wav"}, 0},
+        {{"03.wav", "3.WAV", "12.wav~", "5.flac", ".9.wav", "x1.wav"}, 0, 0},
     };
     for (const Case& c : cases) {
         soundtest::TempDir dir;
         for (const std::string& n : c.names) soundtest::writeFile(dir.file(n), "x");
-        EXPECT_EQ(SampleImport::nextFreeNumber(dir.path), c.next) << c.names.size();
+        EXPECT_EQ(SampleImport::nextFreeNumber(dir.path, c.bankSize), c.next) << c.names.size();
     }
 }
