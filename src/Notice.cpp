@@ -40,11 +40,11 @@ void Notice::draw() {
         ofSetColor(255, 255, 255, int(220 * a));
         ofRect(margin - 6, y - 4, charWidth * float(line.text.size()) + 12, lineHeight);
         ofSetColor(150, 0, 0, int(255 * a));
-        glPushMatrix();
-        glTranslatef(margin, y, 0);
-        glScalef(textScale, textScale, 1);
+        ofPushMatrix();
+        ofTranslate(margin, y);
+        ofScale(textScale, textScale);
         ofDrawBitmapString(line.text, 0, 0);
-        glPopMatrix();
+        ofPopMatrix();
         y += lineHeight;
     }
 }

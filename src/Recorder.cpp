@@ -92,9 +92,9 @@ void Recorder::draw() {
     ofSetColor(220, 0, 0, 255);
     ofCircle(x, y, dotRadius);
     ofSetColor(220, 0, 0, 255);
-    glPushMatrix();
-    glTranslatef(x + 2 * dotRadius, y - 6 * textScale, 0);
-    glScalef(textScale, textScale, 1);
+    ofPushMatrix();
+    ofTranslate(x + 2 * dotRadius, y - 6 * textScale);
+    ofScale(textScale, textScale);
     ofDrawBitmapString(clockText(seconds), 0, 0);
-    glPopMatrix();
+    ofPopMatrix();
 }
