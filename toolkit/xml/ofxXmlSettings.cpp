@@ -1,6 +1,8 @@
 #include "ofxXmlSettings.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
 #include <locale>
 #include <pugixml.hpp>
 #include <sstream>
@@ -9,33 +11,102 @@
 #include "ofFileUtils.h"
 #include "ofLog.h"
 
+// Scenes hold tens of thousands of same-named siblings, entered one after the
+// other by index and appended one after the other. Each level remembers, per
+// tag name, the element it entered last and how many there are, so that the
+// next index and the next append cost a step, not a walk over the earlier
+// siblings.
+namespace {
+
+struct TagCursor {
+    std::string tag;
+    int index = -1;       // of node among the siblings of this name; -1 = none
+    pugi::xml_node node;  // the index-th element of this name
+    int count = -1;       // elements of this name at the level; -1 = not counted
+    pugi::xml_node last;  // the last of them, when counted
+};
+
+struct Level {
+    pugi::xml_node node;
+    std::vector<TagCursor> cursors;  // a handful of names per level
+
+    TagCursor& cursor(const std::string& tag) {
+        for (TagCursor& c : cursors) {
+            if (c.tag == tag) return c;
+        }
+        cursors.emplace_back();
+        cursors.back().tag = tag;
+        return cursors.back();
+    }
+};
+
+}  // namespace
+
 struct ofxXmlSettings::Impl {
     pugi::xml_document doc;
+    Level top;
     // Elements entered by pushTag, outermost first; empty at the top level.
-    std::vector<pugi::xml_node> levels;
+    std::vector<Level> levels;
 
-    pugi::xml_node current() const { return levels.empty() ? doc : levels.back(); }
+    Impl() { top.node = doc; }
+
+    Level& level() { return levels.empty() ? top : levels.back(); }
+    pugi::xml_node current() const { return levels.empty() ? top.node : levels.back().node; }
 
     // The which-th element of that name at the current level, or a null node.
-    pugi::xml_node find(const std::string& tag, int which) const {
+    pugi::xml_node find(const std::string& tag, int which) {
         if (which < 0) return {};
-        for (pugi::xml_node n : current().children(tag.c_str())) {
-            if (which-- == 0) return n;
+        TagCursor& c = level().cursor(tag);
+        if (c.count >= 0 && which >= c.count) return {};
+        if (c.count > 0 && which == c.count - 1) return remember(c, which, c.last);
+        pugi::xml_node n;
+        int at = 0;
+        if (c.index >= 0 && c.index <= which) {
+            n = c.node;
+            at = c.index;
+        } else {
+            n = current().child(tag.c_str());
         }
-        return {};
+        for (; n && at < which; ++at) n = n.next_sibling(tag.c_str());
+        return n ? remember(c, which, n) : n;
     }
 
-    int count(const std::string& tag) const {
-        int n = 0;
-        for (pugi::xml_node c : current().children(tag.c_str())) {
-            (void)c;
-            ++n;
-        }
+    static pugi::xml_node remember(TagCursor& c, int index, pugi::xml_node n) {
+        c.index = index;
+        c.node = n;
         return n;
     }
 
+    int count(const std::string& tag) {
+        TagCursor& c = level().cursor(tag);
+        if (c.count < 0) {
+            c.count = 0;
+            for (pugi::xml_node n : current().children(tag.c_str())) {
+                c.last = n;
+                ++c.count;
+            }
+        }
+        return c.count;
+    }
+
+    // Appends an element of that name at the current level; its index.
+    int append(const std::string& tag) {
+        int index = count(tag);
+        TagCursor& c = level().cursor(tag);
+        c.last = current().append_child(tag.c_str());
+        c.count = index + 1;
+        return index;
+    }
+
+    void reset() {
+        levels.clear();
+        doc.reset();
+        top = Level();
+        top.node = doc;
+    }
+
     // The element's text when its first child is text; null otherwise.
-    const char* text(const std::string& tag, int which) const {
+    const char* text(const std::string& tag, int which) {
         pugi::xml_node first = find(tag, which).first_child();
         bool isText = first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
         return isText ? first.value() : nullptr;
@@ -63,22 +134,52 @@ bool hasTopLevelText(const pugi::xml_document& doc) {
 }
 
 // Streams use the classic locale so that files read and print the same way
-// whatever locale the process runs under.
+// whatever locale the process runs under. A scene holds millions of values, so
+// each thread keeps one stream rather than building one a value, and the plain
+// numbers that the writer prints skip the stream altogether: from_chars gives
+// the same correctly rounded value as extraction for them.
+// (from_chars also takes "nan" and "inf", which extraction does not.)
 template <class T>
 T extract(const char* text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
+    const char* end = text + std::strlen(text);
+    const char* digits = text[0] == '-' ? text + 1 : text;
     T value = 0;
+    if (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') {
+        std::from_chars_result plain = std::from_chars(text, end, value);
+        if (plain.ec == std::errc() && plain.ptr == end) return value;
+    }
+    thread_local std::istringstream in = [] {
+        std::istringstream s;
+        s.imbue(std::locale::classic());
+        return s;
+    }();
+    in.clear();
+    in.str(text);
+    value = 0;
     in >> value;
     return value;
 }
 
+// As a default output stream prints a double (%g, six significant digits),
+// which to_chars is defined to match.
 std::string print(double value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
+    char text[32];
+    std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, r.ptr);
 }
+
+// pugixml's printer writes in small chunks; they go straight into the text.
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& out) : out(out) {}
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& out;
+};
 
 }  // namespace
 
@@ -91,8 +192,8 @@ int ofxXmlSettings::Impl::write(const std::string& tag, const std::string& value
     }
     pugi::xml_node node = find(tag, which);
     if (!node) {
-        which = count(tag);
-        node = current().append_child(tag.c_str());
+        which = append(tag);
+        node = level().cursor(tag).last;
     }
     while (node.first_child()) node.remove_child(node.first_child());
     node.append_child(pugi::node_pcdata).set_value(value.c_str());
@@ -103,8 +204,7 @@ ofxXmlSettings::ofxXmlSettings() : impl(new Impl) {}
 ofxXmlSettings::~ofxXmlSettings() = default;
 
 void ofxXmlSettings::clear() {
-    impl->levels.clear();
-    impl->doc.reset();
+    impl->reset();
 }
 
 bool ofxXmlSettings::loadFile(const std::string& fileName) {
@@ -134,15 +234,15 @@ bool ofxXmlSettings::saveFile(const std::string& fileName) {
 }
 
 std::string ofxXmlSettings::toString() const {
-    std::ostringstream out;
-    impl->doc.save(out, "    ", pugi::format_indent | pugi::format_no_declaration,
+    std::string text;
+    StringWriter writer(text);
+    impl->doc.save(writer, "    ", pugi::format_indent | pugi::format_no_declaration,
                    pugi::encoding_utf8);
-    return out.str();
+    return text;
 }
 
 int ofxXmlSettings::addTag(const std::string& tag) {
-    impl->current().append_child(tag.c_str());
-    return impl->count(tag) - 1;
+    return impl->append(tag);
 }
 
 bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
@@ -151,7 +251,7 @@ bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
         ofLogError() << "pushTag - <" << tag << "> tag not found";
         return false;
     }
-    impl->levels.push_back(node);
+    impl->levels.push_back(Level{node, {}});
     return true;
 }
 

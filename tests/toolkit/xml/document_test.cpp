@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 #include "ofLog.h"
@@ -180,4 +181,75 @@ TEST(XmlLevels, SetValueReplacesTextOrAppendsAtEnd) {
     EXPECT_EQ(xml.setValue("a", 5, 4), 2);
     EXPECT_EQ(xml.setValue("a", 4, -1), -1);
     EXPECT_EQ(xml.toString(), "<a>9</a>\n<b>7</b>\n<a>8</a>\n<z>6</z>\n<a>5</a>\n");
+}
+
+// Each level remembers where it entered and appended last; any order of
+// indexes, appends and values in between must still find the right element.
+TEST(XmlLevels, IndexesInAnyOrderBetweenAppendsAndValues) {
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromBuffer("<s><n>0</n></s><x/><s><n>1</n></s><s><n>2</n></s><x/>"));
+    auto valueAt = [&xml](int i) {
+        if (!xml.pushTag("s", i)) return -1;
+        int v = xml.getValue("n", -9);
+        xml.popTag();
+        return v;
+    };
+    for (int i : {2, 0, 1, 1, 2, 0}) EXPECT_EQ(valueAt(i), i);
+    EXPECT_EQ(xml.getNumTags("s"), 3);
+    ofLogCapture(true);
+    EXPECT_EQ(valueAt(3), -1);
+    ofLogCapture(false);
+    for (int i = 3; i < 6; ++i) {
+        ASSERT_EQ(xml.addTag("s"), i);
+        EXPECT_EQ(xml.getNumTags("s"), i + 1);
+        ASSERT_TRUE(xml.pushTag("s", i));
+        EXPECT_EQ(xml.setValue("n", i), 0);
+        xml.popTag();
+        EXPECT_EQ(valueAt(i), i);
+        EXPECT_EQ(valueAt(i - 2), i - 2);
+    }
+    // A value appended in place of a missing one counts as the next of its name.
+    EXPECT_EQ(xml.setValue("s", 7, 9), 6);
+    EXPECT_EQ(xml.getNumTags("s"), 7);
+    EXPECT_EQ(xml.getValue("s", 0, 6), 7);
+    EXPECT_EQ(valueAt(5), 5);
+    // Inner levels keep their own counts.
+    ASSERT_TRUE(xml.pushTag("s", 4));
+    EXPECT_EQ(xml.addTag("s"), 0);
+    EXPECT_EQ(xml.getNumTags("s"), 1);
+    xml.popTag();
+    EXPECT_EQ(xml.getNumTags("s"), 7);
+    // A new document forgets the old one's elements.
+    ASSERT_TRUE(xml.loadFromBuffer("<s><n>5</n></s>"));
+    EXPECT_EQ(xml.getNumTags("s"), 1);
+    EXPECT_EQ(valueAt(0), 5);
+    EXPECT_EQ(valueAt(1), -1);
+    xml.clear();
+    EXPECT_EQ(xml.getNumTags("s"), 0);
+    EXPECT_EQ(xml.addTag("s"), 0);
+}
+
+// Numbers as the writer prints them take a shorter way than stream extraction;
+// every text must still read as extraction reads it.
+TEST(XmlNumbers, EveryTextReadsAsStreamExtractionReadsIt) {
+    const char* texts[] = {
+        "448",        "-1234.57",    "1e-05", "1.23457e+06", "0.277778", "-0",    ".5",
+        "-.5",        "5.",          "1e-40", "1e-50",       "3e38",     "4e38",  "-4e38",
+        "1e",         "1e+",         "2.5e-", "+3",          "--1",      "1.2.3", "0x10",
+        "-inf",       "infinity",    "nan",   "12 34",       "7\n",      "",      "2147483647",
+        "2147483648", "-2147483649", "00012", "1,5",         "-",        "."};
+    for (const char* text : texts) {
+        ofxXmlSettings xml;
+        ASSERT_TRUE(xml.loadFromBuffer(std::string("<v>") + text + "</v><w/>")) << text;
+        std::istringstream asFloat(text), asInt(text);
+        asFloat.imbue(std::locale::classic());
+        asInt.imbue(std::locale::classic());
+        float f = 0;
+        int i = 0;
+        asFloat >> f;
+        asInt >> i;
+        if (*text == '\0') f = 0.5f, i = 5;  // no text: the defaults
+        EXPECT_EQ(xml.getValue("v", 0.5), double(f)) << '"' << text << '"';
+        EXPECT_EQ(xml.getValue("v", 5), i) << '"' << text << '"';
+    }
 }
