@@ -338,6 +338,12 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
         ofLogError() << "window: no display to open the window on (" << SDL_GetError() << ")";
         std::exit(EXIT_FAILURE);
     }
+    // A window nobody sees would run on unnoticed and save when killed.
+    if (!ofSDLShowsWindows(reason)) {
+        ofLogError() << "window: no display to open the window on (" << reason << ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::exit(EXIT_FAILURE);
+    }
     ofAppGlutWindow defaults;
     const ofAppGlutWindow& s = settings != nullptr ? *settings : defaults;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;

@@ -43,6 +43,23 @@ bool ofSDLHasDisplay(std::string& reason) {
     return false;
 }
 
+bool ofSDLShowsWindows(std::string& reason) {
+    if (envSet("SDL_VIDEODRIVER")) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr &&
+        (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)) {
+        return true;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    reason = std::string("no display server answers at ") +
+             (envSet("DISPLAY") ? std::string("DISPLAY=") + display
+                                : std::string("WAYLAND_DISPLAY=") + (wayland ? wayland : "")) +
+             "; SDL fell back to its \"" + (driver ? driver : "none") +
+             "\" driver (set SDL_VIDEODRIVER to run without a display on purpose)";
+    return false;
+}
+
 ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
                             std::string& error) {
     return ofSDLOpenWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags,

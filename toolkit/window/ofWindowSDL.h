@@ -12,6 +12,10 @@ struct ofSDLWindow {
 
 // False with the reason when SDL has no display to open a window on.
 bool ofSDLHasDisplay(std::string& reason);
+// After SDL video has started: false with the reason when SDL fell back to a
+// driver that shows no window (DISPLAY names no server) and no driver was
+// chosen on purpose with SDL_VIDEODRIVER.
+bool ofSDLShowsWindows(std::string& reason);
 // Opens a window (flags besides SDL_WINDOW_OPENGL) and makes its context current,
 // trying 4x multisampling first when asked. Returns an empty window on failure
 // and puts SDL's error in error.
