@@ -134,4 +134,9 @@ private:
     // Set by load when an existing scene file could be neither read nor
     // copied aside: saving then never replaces it.
     bool keepOldSceneFile = false;
+    // The scene file's text when reading skipped entries of it; kept aside
+    // (orbiloom.dat.original) by the first save, which would drop them.
+    std::string skippedSceneText;
+    void holdSkippedFile(int skipped);
+    bool keepSkippedFile();
 };

@@ -25,6 +25,19 @@ bool hasContent(const std::string& text) {
     return false;
 }
 
+// A copy of the scene file's old text beside it, under the first free name of
+// orbiloom.dat.<what>, .<what>.1, .<what>.2 ...; an existing copy is never
+// replaced. False when the copy could not be written.
+bool keepCopy(const std::string& text, const std::string& what, std::string& copy) {
+    std::string path = ofToDataPath(sceneFileName);
+    copy = path + "." + what;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(copy, ec); n++) {
+        copy = path + "." + what + "." + std::to_string(n);
+    }
+    return ofWriteFileAtomically(copy, text);
+}
+
 // A scene file that exists but cannot be read would be replaced by the empty
 // scene at the next save; a copy beside it keeps the musician's work. False
 // when the old file could be neither read nor copied: saving must then not
@@ -40,11 +53,8 @@ bool keepUnreadableFile(const std::string& sceneFileName) {
         return false;
     }
     if (!hasContent(text)) return true;
-    std::string copy = path + ".unreadable";
-    for (int n = 1; std::filesystem::exists(copy, ec); n++) {
-        copy = path + ".unreadable." + std::to_string(n);
-    }
-    if (!ofWriteFileAtomically(copy, text)) {
+    std::string copy;
+    if (!keepCopy(text, "unreadable", copy)) {
         ofLogError() << "scene file: " << path << " is not well-formed and could not be copied to "
                      << copy << "; the scene will not be saved over it";
         return false;
@@ -89,6 +99,8 @@ void restoreView(TangibleView& view, ofVec2f center, ofVec2f left) {
 }  // namespace
 
 void Orbiloom::load() {
+    // A save killed halfway leaves its temporary file beside the scene.
+    ofRemoveAbandonedTemporaries(ofToDataPath(sceneFileName));
     ofxXmlSettings xml;
     if (!xml.loadFile(sceneFileName)) {
         keepOldSceneFile = !keepUnreadableFile(sceneFileName);
@@ -107,6 +119,7 @@ void Orbiloom::load() {
     if (inView) xml.popTag();
     restoreView(tView, viewCenter, viewLeft);
 
+    int skipped = 0;
     int count = xml.getNumTags("sphere");
     for (int i = 0; i < count; i++) {
         if (!xml.pushTag("sphere", i)) continue;
@@ -119,13 +132,47 @@ void Orbiloom::load() {
                 new Sphere(ofVec2f(static_cast<float>(x), static_cast<float>(y)), sampleId);
             spheres.push_back(sphere);
             sphere->load(&xml);
+            skipped += xml.getNumTags("element") - static_cast<int>(sphere->elements.size());
         } else {
             ofLogWarning() << "scene file: skipped sphere " << i << " with centre (" << x << ", "
                            << y << ") out of range";
+            skipped++;
         }
         xml.popTag();
     }
     sceneRead = true;
+    if (skipped > 0) holdSkippedFile(skipped);
+}
+
+// What reading skipped is not in the scene, so the next save would drop it for
+// good. The file as it was is kept aside once, just before that save.
+void Orbiloom::holdSkippedFile(int skipped) {
+    std::string path = ofToDataPath(sceneFileName);
+    if (!ofReadFile(path, skippedSceneText)) {
+        ofLogError() << "scene file: " << path
+                     << " could not be read again to keep it; the scene will not be saved over it";
+        keepOldSceneFile = true;
+        return;
+    }
+    ofLogWarning() << "scene file: " << skipped << " entries skipped on reading; " << path
+                   << " as it was is kept aside before the next save";
+}
+
+// False when the copy could not be made: saving must then not replace the file.
+bool Orbiloom::keepSkippedFile() {
+    if (skippedSceneText.empty()) return true;
+    std::string copy;
+    if (!keepCopy(skippedSceneText, "original", copy)) {
+        ofLogError() << "scene file: could not keep " << ofToDataPath(sceneFileName) << " as "
+                     << copy << "; not saved over it";
+        return false;
+    }
+    ofLogWarning() << "scene file: the file as it was, with the entries skipped on reading, is "
+                      "kept as "
+                   << copy;
+    skippedSceneText.clear();
+    skippedSceneText.shrink_to_fit();
+    return true;
 }
 
 void Orbiloom::save() {
@@ -135,6 +182,7 @@ void Orbiloom::save() {
                                             : "the scene has not been read yet");
         return;
     }
+    if (!keepSkippedFile()) return;
     ofxXmlSettings xml;
     int view = xml.addTag("tView");
     if (xml.pushTag("tView", view)) {

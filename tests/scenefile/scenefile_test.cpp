@@ -2,7 +2,10 @@
 // for odd or broken files, and that a failed save keeps the old file.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "../sphere/SphereTestSupport.h"
@@ -376,4 +379,100 @@ TEST_F(SceneFileTest, FailedSaveKeepsTheOldFileWhole) {
 
     scene->save();
     EXPECT_NE(readFile("orbiloom.dat"), readFixture("example.dat"));
+}
+
+// Entries skipped on reading would be gone for good after the next save: the
+// file as it was is kept aside once, just before that save.
+TEST_F(SceneFileTest, FileWithSkippedEntriesIsKeptAsItWasBeforeTheFirstSave) {
+    std::string text = readFixture("example.dat") +
+                       "<sphere><centerX>1e38</centerX><centerY>5</centerY></sphere>\n"
+                       "<sphere><centerX>7</centerX><element><ballEndX>1e30</ballEndX>"
+                       "</element></sphere>\n";
+    writeFile("orbiloom.dat", text);
+    ofLogCapture(true);
+    auto scene = startScene();
+    ASSERT_EQ(scene->spheres.size(), 2u);
+    EXPECT_TRUE(logged("2 entries skipped on reading"));
+    EXPECT_FALSE(std::filesystem::exists(path("orbiloom.dat.original")));
+
+    scene->save();
+    EXPECT_EQ(readFile("orbiloom.dat.original"), text);
+    EXPECT_TRUE(logged("kept as " + path("orbiloom.dat.original")));
+    std::string saved = readFile("orbiloom.dat");
+    EXPECT_EQ(saved.find("1e+38"), std::string::npos);
+    // Once: later saves, and later runs reading the saved file, keep no more copies.
+    scene->save();
+    scene.reset();
+    startScene()->save();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"orbiloom.dat", "orbiloom.dat.original", "sfx"}));
+
+    // An older copy is never replaced.
+    writeFile("orbiloom.dat", text);
+    startScene()->save();
+    EXPECT_EQ(readFile("orbiloom.dat.original.1"), text);
+}
+
+// A save killed between creating its temporary file and renaming it leaves
+// that file behind; the next start removes those of processes that are gone.
+TEST_F(SceneFileTest, StartRemovesTemporaryFilesOfEndedProcesses) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(getppid());
+    const std::string own = std::to_string(getpid());
+    writeFile("orbiloom.dat", readFixture("example.dat"));
+    for (const std::string& name :
+         {"orbiloom.dat.tmp." + gone + ".0", "orbiloom.dat.tmp." + gone + ".17",
+          "orbiloom.dat.tmp." + own + ".3", "orbiloom.dat.tmp." + alive + ".1",
+          "orbiloom.dat.tmp." + gone, "orbiloom.dat.tmp." + gone + ".x",
+          "other.dat.tmp." + gone + ".0", "orbiloom.dat.tmp.-" + gone + ".0"}) {
+        writeFile(name, "");
+    }
+    auto scene = startScene();
+    EXPECT_EQ(scene->spheres.size(), 1u);
+    for (const std::string& removed :
+         {"orbiloom.dat.tmp." + gone + ".0", "orbiloom.dat.tmp." + gone + ".17",
+          "orbiloom.dat.tmp." + own + ".3"}) {
+        EXPECT_FALSE(std::filesystem::exists(path(removed))) << removed;
+    }
+    for (const std::string& kept :
+         {"orbiloom.dat.tmp." + alive + ".1", "orbiloom.dat.tmp." + gone,
+          "orbiloom.dat.tmp." + gone + ".x", "other.dat.tmp." + gone + ".0",
+          "orbiloom.dat.tmp.-" + gone + ".0"}) {
+        EXPECT_TRUE(std::filesystem::exists(path(kept))) << kept;
+    }
+}
+
+// A slider stored far beyond its range is held, and the sound layer holds the
+// speed it gives at every impact: the warning comes once, then is counted.
+TEST_F(SceneFileTest, HeldSliderWarnsOnceNotAtEveryImpact) {
+    writeFile("orbiloom.dat",
+              "<tView><centerx>448</centerx><centery>252</centery><leftx>448.3</leftx>"
+              "<lefty>252</lefty></tView>\n"
+              "<sphere><centerX>0</centerX><element><ballEndX>400</ballEndX>"
+              "<sliderPercent>1e38</sliderPercent></element></sphere>\n");
+    auto scene = startScene();
+    ASSERT_EQ(scene->spheres.size(), 1u);
+    Sphere* s = scene->spheres[0];
+    ofLogCapture(true);
+    std::uint64_t before = ofSoundGetVoicesStarted();
+    for (int t = 0; t <= 80000; t += 5) {
+        ofTestSetElapsedTimeMillis(t);
+        s->update();
+    }
+    ASSERT_GE(ofSoundGetVoicesStarted() - before, 100u);
+    int speedLines = 0;
+    for (const std::string& line : ofLogCaptured()) {
+        if (line.find("speed") != std::string::npos) speedLines++;
+    }
+    EXPECT_TRUE(logged("out of range"));
+    EXPECT_TRUE(logged("100 times so far"));
+    EXPECT_EQ(speedLines, 3) << "the first, the 10th and the 100th";
 }

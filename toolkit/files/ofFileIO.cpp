@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,28 @@ void syncFolder(const std::string& file) {
     ::close(fd);
 }
 
+// The pid of a name "<prefix><pid>.<n>" with both numbers plain decimals, or -1.
+long pidOfTemporary(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+    std::size_t dot = name.find('.', prefix.size());
+    auto digits = [&name](std::size_t from, std::size_t to) {
+        if (from >= to || to - from > 9) return false;
+        for (std::size_t i = from; i < to; ++i) {
+            if (name[i] < '0' || name[i] > '9') return false;
+        }
+        return true;
+    };
+    if (dot == std::string::npos || !digits(prefix.size(), dot) || !digits(dot + 1, name.size())) {
+        return -1;
+    }
+    return std::stol(name.substr(prefix.size(), dot - prefix.size()));
+}
+
+bool processGone(long pid) {
+    if (pid == static_cast<long>(getpid())) return true;
+    return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
 }  // namespace
 
 bool ofReadFile(const std::string& path, std::string& contents) {
@@ -107,4 +130,23 @@ bool ofWriteFileAtomically(const std::string& path, const std::string& contents)
     }
     syncFolder(target);
     return true;
+}
+
+int ofRemoveAbandonedTemporaries(const std::string& path) {
+    fs::path target(resolveTarget(path));
+    std::string prefix = target.filename().string() + ".tmp.";
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        long pid = pidOfTemporary(name, prefix);
+        if (pid < 0 || !processGone(pid) || !it->is_regular_file(ec)) continue;
+        if (fs::remove(it->path(), ec)) {
+            ofLogNotice() << "files: removed \"" << it->path().string()
+                          << "\", left by an interrupted save";
+            removed++;
+        }
+    }
+    return removed;
 }
