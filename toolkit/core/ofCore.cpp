@@ -1,6 +1,7 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <map>
 #include <random>
 
 #include "ofAppState.h"
@@ -31,6 +32,12 @@ AppState& state() {
 std::mutex logMutex;
 bool logCapturing = false;
 std::vector<std::string> logLines;
+std::map<std::string, long long> repeatCounts;
+
+bool isPowerOfTen(long long n) {
+    while (n >= 10 && n % 10 == 0) n /= 10;
+    return n == 1;
+}
 }  // namespace
 
 float ofRandom(float lo, float hi) {
@@ -93,10 +100,23 @@ void ofLog(ofLogLevel level, const std::string& message) {
     if (logCapturing) logLines.push_back(line);
     if (level >= OF_LOG_NOTICE) std::cerr << line << std::endl;
 }
+void ofLogRepeated(ofLogLevel level, const std::string& kind, const std::string& message) {
+    long long n;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        n = ++repeatCounts[kind];
+    }
+    if (n == 1) {
+        ofLog(level, message);
+    } else if (isPowerOfTen(n)) {
+        ofLog(level, message + " (" + std::to_string(n) + " times so far)");
+    }
+}
 void ofLogCapture(bool enabled) {
     std::lock_guard<std::mutex> lock(logMutex);
     logCapturing = enabled;
     logLines.clear();
+    if (enabled) repeatCounts.clear();
 }
 std::vector<std::string> ofLogCaptured() {
     std::lock_guard<std::mutex> lock(logMutex);

@@ -63,7 +63,8 @@ void ofSoundPlayer::stop() {
 
 void ofSoundPlayer::setVolume(float v) {
     if (!std::isfinite(v) || v < 0.0f) {
-        ofLogWarning() << "sound: volume " << v << " is not a gain; using 0";
+        ofLogWarningRepeated("sound: volume not a gain")
+            << "sound: volume " << v << " is not a gain; using 0";
         v = 0.0f;
     }
     volume = v;
@@ -72,7 +73,8 @@ void ofSoundPlayer::setVolume(float v) {
 void ofSoundPlayer::setSpeed(float s) {
     if (!std::isfinite(s) || s < minSpeed || s > maxSpeed) {
         float kept = std::isfinite(s) ? std::fmin(std::fmax(s, minSpeed), maxSpeed) : 1.0f;
-        ofLogWarning() << "sound: speed " << s << " is out of range; using " << kept;
+        ofLogWarningRepeated("sound: speed out of range")
+            << "sound: speed " << s << " is out of range; using " << kept;
         s = kept;
     }
     speed = s;
