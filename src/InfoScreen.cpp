@@ -131,7 +131,7 @@ void InfoScreen::draw() {
 
 // 0 marks "not closed yet", so a release at the clock's very first
 // millisecond is stamped 1 ms to keep its fade.
-int InfoScreen::nowMillis() {
-    int now = static_cast<int>(ofGetElapsedTimeMillis());
+long long InfoScreen::nowMillis() {
+    long long now = ofGetElapsedTimeMillis();
     return now > 0 ? now : 1;
 }

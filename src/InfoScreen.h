@@ -19,7 +19,7 @@ public:
     float targetAlpha = 0;  // 0..255
     bool isOpen = false;
     bool isDragging = false;  // the strip is being pulled
-    int closeTime = 0;        // ms of the closing release; 0 = not closed yet
+    long long closeTime = 0;  // ms of the closing release; 0 = not closed yet
     int fadeDelay = 0;        // ms from the closing release to the fade
     bool centerImage = true;
 
@@ -41,6 +41,6 @@ public:
 private:
     // Slides the picture up to its strip; the fade waits fadeDelay from now.
     void close();
-    static int nowMillis();
+    static long long nowMillis();
     void fitToHeight(float windowHeight);  // height and the width that keeps the aspect
 };

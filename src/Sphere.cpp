@@ -75,29 +75,24 @@ void Sphere::draw() {
 
 // Zoomed out, near balls are joined by lines that fade with their distance.
 // Every ordered pair is drawn, so each line is drawn twice, in this order
-// (blending makes the order visible). The alpha of a pair is the same from
-// either side, so it is worked out once per unordered pair.
+// (blending makes the order visible). A pair's distance is always taken from
+// the earlier ball, so both lines get the same alpha. The scratch holds one
+// position per ball and is reused from frame to frame: a table per pair would
+// take gigabytes for a sphere of tens of thousands of balls.
 void Sphere::drawConnections(float w2) {
     float span = std::max(boundsMax.y - boundsMin.y, boundsMax.x - boundsMin.x) * 0.6f;
     const std::size_t n = elements.size();
-    // -1: not drawn. Row i holds the pairs (i, j) with j > i.
-    thread_local std::vector<int> alphas;
-    alphas.assign(n * n, -1);
+    thread_local std::vector<ofVec2f> balls;
+    balls.clear();
+    for (const SphereElement* e : elements) balls.push_back(e->ballPos);
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
-            float d = (elements[i]->ballPos - elements[j]->ballPos).length();
-            if (d < span)
-                alphas[i * n + j] = static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2);
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const ofVec2f& a = elements[i]->ballPos;
         for (std::size_t j = 0; j < n; ++j) {
             if (i == j) continue;
-            int alpha = alphas[std::min(i, j) * n + std::max(i, j)];
-            if (alpha < 0) continue;
-            const ofVec2f& b = elements[j]->ballPos;
-            ofSetColor(0, 0, 0, alpha);
+            const ofVec2f& a = balls[i];
+            const ofVec2f& b = balls[j];
+            float d = (balls[std::min(i, j)] - balls[std::max(i, j)]).length();
+            if (d >= span) continue;
+            ofSetColor(0, 0, 0, static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2));
             ofLine(a.x, a.y, 0, b.x, b.y, 0);
         }
     }
@@ -125,7 +120,7 @@ void Sphere::onDrag(ofVec2f p) {
     } else if (level == 1) {
         if (!grabbedElement) {
             float r = ofRandom(0, 1);
-            int t = static_cast<int>(ofGetElapsedTimeMillis());
+            long long t = ofGetElapsedTimeMillis();
             grabbedElement = addElement(p, r, t);
         }
         grabbedElement->setBall(p);
@@ -180,7 +175,7 @@ SphereElement* Sphere::getElementBySlider(ofVec2f p, float multiply) {
     return best;
 }
 
-SphereElement* Sphere::addElement(ofVec2f ballPoint, float sliderPercent, int started) {
+SphereElement* Sphere::addElement(ofVec2f ballPoint, float sliderPercent, long long started) {
     elements.push_back(new SphereElement(center, ballPoint, sliderPercent, started, sampleId));
     return elements.back();
 }
@@ -215,7 +210,10 @@ void Sphere::load(ofxXmlSettings* xml) {
     int count = xml->getNumTags("element");
     for (int j = 0; j < count; j++) {
         if (!xml->pushTag("element", j)) continue;
-        int started = xml->getValue("started", 0);
+        // Clock values far beyond any run (2^53 ms is 285,000 years) are held
+        // there, so that the phase arithmetic cannot overflow.
+        const long long maxStarted = 1LL << 53;
+        long long started = std::clamp(xml->getValue("started", 0LL), -maxStarted, maxStarted);
         double x = xml->getValue("ballEndX", 0.0);
         double y = xml->getValue("ballEndY", 0.0);
         double slider = xml->getValue("sliderPercent", 0.0);

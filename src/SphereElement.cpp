@@ -41,8 +41,8 @@ void setAlphaColor(int r, int g, int b, float alpha) {
 
 }  // namespace
 
-SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, int started,
-                             int sampleId)
+SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent,
+                             long long started, int sampleId)
     : sampleId(sampleId),
       center(center),
       sliderPercent(quantiseSlider(sliderPercent)),
@@ -127,12 +127,12 @@ void SphereElement::setSlider(ofVec2f p) {
 
 void SphereElement::update() {
     if (!active) return;
-    int now = static_cast<int>(ofGetElapsedTimeMillis());
+    long long now = ofGetElapsedTimeMillis();
     if (ballDragged) started = now;
 
-    // 64-bit difference: a `started` read from a file may lie anywhere in the
-    // int range, and the subtraction must not overflow.
-    long long elapsed = static_cast<long long>(now) - started;
+    // A `started` read from a file is held within 2^53 ms, so the difference
+    // cannot overflow.
+    long long elapsed = now - started;
     float phase =
         fmodf(Orbiloom::bounceSpeed * static_cast<float>(elapsed) * (1 / ballDistance), twoPi);
     // A `started` from an earlier run can lie ahead of this run's clock.

@@ -476,3 +476,25 @@ TEST_F(SceneFileTest, HeldSliderWarnsOnceNotAtEveryImpact) {
     EXPECT_TRUE(logged("100 times so far"));
     EXPECT_EQ(speedLines, 3) << "the first, the 10th and the 100th";
 }
+
+// A ball made after 24.8 days of running keeps its phase origin whole in the
+// file and when read back.
+TEST_F(SceneFileTest, PhaseOriginsBeyondTheIntRangeAreKept) {
+    const long long late = 3000000000LL;
+    {
+        auto scene = startScene();
+        Sphere* s = new Sphere(ofVec2f(0, 0), 0);
+        scene->spheres.push_back(s);
+        ofTestSetElapsedTimeMillis(late);
+        s->onDrag(ofVec2f(420, 0));
+        s->onRelease(ofVec2f(420, 0));
+        ASSERT_EQ(s->elements.size(), 1u);
+        EXPECT_EQ(s->elements[0]->started, late);
+        scene->save();
+    }
+    EXPECT_NE(readFile("orbiloom.dat").find("<started>3000000000</started>"), std::string::npos);
+    auto scene = startScene();
+    ASSERT_EQ(scene->spheres.size(), 1u);
+    ASSERT_EQ(scene->spheres[0]->elements.size(), 1u);
+    EXPECT_EQ(scene->spheres[0]->elements[0]->started, late);
+}

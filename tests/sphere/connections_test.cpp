@@ -1,6 +1,8 @@
 // The ball connections drawn zoomed out: every ordered pair of near balls,
 // each line twice, in pair order, with an alpha that fades with distance. The
 // sphere's frame must equal one drawn by that rule line by line.
+#include <malloc.h>
+
 #include "SphereTestSupport.h"
 #include "ofTestSupport.h"
 
@@ -75,4 +77,27 @@ TEST_F(ConnectionsTest, EveryOrderedPairOfNearBallsInOrder) {
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(dark, 500);  // the lines are there to compare
+}
+
+// A sphere of thousands of balls: the scratch for its connections grows with
+// the balls, not with their pairs (a pair table would take gigabytes for tens
+// of thousands of balls at zoom level 2). The scratch is kept for the next
+// frame, so what it holds shows in the heap after the drawing.
+TEST_F(ConnectionsTest, ScratchGrowsWithTheBallsNotWithTheirPairs) {
+    const int balls = 6000;
+    Sphere s(ofVec2f(640, 360), 0);
+    for (int i = 0; i < balls; ++i) s.addElement(ofVec2f(1000, 360), 0.5f, 0);
+    s.updateBounds();
+    // Far apart, so that no pair is near enough for a line, and the balls
+    // themselves not drawn: the drawing is the walk over the pairs alone.
+    for (int i = 0; i < balls; ++i) {
+        s.elements[i]->ballPos.set(640 + 1000.0f * i, 360);
+        s.elements[i]->active = false;
+    }
+    ofTestBeginFrame();
+    struct mallinfo2 before = mallinfo2();
+    s.draw();
+    struct mallinfo2 after = mallinfo2();
+    auto inUse = [](const struct mallinfo2& m) { return m.uordblks + m.hblkhd; };
+    EXPECT_LT(inUse(after), inUse(before) + 64 * balls) << "bytes kept after drawing";
 }

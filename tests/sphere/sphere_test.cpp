@@ -199,3 +199,29 @@ TEST_F(SphereTest, VolumeReachesEveryElement) {
     s.setVolume(0.25f);
     for (SphereElement* e : s.elements) EXPECT_FLOAT_EQ(e->volume, 0.25f);
 }
+
+// The millisecond clock passes the int range after 24.8 days of running;
+// timers started before or after that keep measuring.
+TEST_F(SphereTest, TimersKeepMeasuringAfterDaysOfRunning) {
+    const long long intRange = 1LL << 31;
+    struct Case {
+        long long start, now;
+        float progress;
+    } cases[] = {
+        {1000, intRange + 5000, 1},              // a grow-in long done
+        {intRange - 100, intRange + 100, 0.5f},  // across the int range's end
+        {3 * intRange, 3 * intRange + 300, 0.75f},
+    };
+    for (const Case& c : cases) {
+        ofTestSetElapsedTimeMillis(c.start);
+        Timer t;
+        t.start(400);
+        ofTestSetElapsedTimeMillis(c.now);
+        EXPECT_FLOAT_EQ(t.getProgress(), c.progress) << c.start << " to " << c.now;
+    }
+    // A sphere made at start is drawn grown in, not vanished, 30 days on.
+    ofTestSetElapsedTimeMillis(0);
+    Sphere s(ofVec2f(0, 0), 0);
+    ofTestSetElapsedTimeMillis(30LL * 24 * 3600 * 1000);
+    EXPECT_FLOAT_EQ(s.growTimer.getProgress(), 1);
+}

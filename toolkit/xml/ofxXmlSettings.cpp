@@ -272,6 +272,10 @@ int ofxXmlSettings::setValue(const std::string& tag, int value, int which) {
     return impl->write(tag, std::to_string(value), which);
 }
 
+int ofxXmlSettings::setValue(const std::string& tag, long long value, int which) {
+    return impl->write(tag, std::to_string(value), which);
+}
+
 int ofxXmlSettings::setValue(const std::string& tag, double value, int which) {
     return impl->write(tag, print(value), which);
 }
@@ -283,6 +287,12 @@ int ofxXmlSettings::setValue(const std::string& tag, const std::string& value, i
 int ofxXmlSettings::getValue(const std::string& tag, int defaultValue, int which) const {
     const char* text = impl->text(tag, which);
     return text ? extract<int>(text) : defaultValue;
+}
+
+long long ofxXmlSettings::getValue(const std::string& tag, long long defaultValue,
+                                   int which) const {
+    const char* text = impl->text(tag, which);
+    return text ? extract<long long>(text) : defaultValue;
 }
 
 // Reals are read as single precision, the precision they are kept in, which

@@ -32,9 +32,11 @@ public:
     int getNumTags(const std::string& tag) const;
 
     int setValue(const std::string& tag, int value, int which = 0);
+    int setValue(const std::string& tag, long long value, int which = 0);
     int setValue(const std::string& tag, double value, int which = 0);
     int setValue(const std::string& tag, const std::string& value, int which = 0);
     int getValue(const std::string& tag, int defaultValue, int which = 0) const;
+    long long getValue(const std::string& tag, long long defaultValue, int which = 0) const;
     double getValue(const std::string& tag, double defaultValue, int which = 0) const;
     std::string getValue(const std::string& tag, const std::string& defaultValue,
                          int which = 0) const;
