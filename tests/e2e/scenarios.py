@@ -777,9 +777,40 @@ def beat_phase(times, interval):
     return math.atan2(s, c) / (2 * math.pi)
 
 
+# --- a big scene: ending by SIGTERM saves it in time ------------------------------
+
+
+def big_scene(ctx):
+    """10,000 spheres of 10 balls (about 19 MB). A session manager kills a
+    program some 10 s after its SIGTERM; the save must be done well before.
+    The benchmark times the save itself; this bound only has to hold on a
+    busy machine."""
+    app = ctx.app("big-scene")
+    view = scene.View(640, 360, 640.3, 360)
+    spheres = []
+    for i in range(10000):
+        c = (1000.0 * (i % 100 - 50), 1000.0 * (i // 100 - 50))
+        spheres.append(scene.Sphere(i % 8, c, [
+            scene.element_at(c, 36 * k + i % 36, 80 + 40 * ((i + k) % 8), (k + 1) / 12.0)
+            for k in range(10)]))
+    app.write_scene(scene.write(view, spheres))
+    app.start()
+    app.wait_frames(3)
+    began = time.time()
+    code = app.terminate(timeout=60)
+    took = time.time() - began
+    ctx.check("SIGTERM ends the program with a 10,000-sphere scene normally", code == 0,
+              "status %d" % code)
+    ctx.check("and within 6 s of the signal", took < 6.0, "%.2f s" % took)
+    text = app.read_scene_text()
+    ctx.check("and the whole scene is saved",
+              text.count("<sphere>") == 10000 and text.count("<element>") == 100000,
+              "%d spheres, %d balls" % (text.count("<sphere>"), text.count("<element>")))
+
+
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
-       ("levels", levels), ("window", window), ("undo", undo)]
+       ("levels", levels), ("window", window), ("undo", undo), ("big_scene", big_scene)]
 
 # Recording, rendering and dropping files live beside these.
 import keeping  # noqa: E402
