@@ -196,7 +196,8 @@ TEST_F(Playback, SettingsApplyToNextPlayOnly) {
     p->setVolume(-1.0f);
     p->setSpeed(0.0f);
     p->setSpeed(std::nanf(""));
-    EXPECT_EQ(ofLogCaptured().size(), 3u);
+    // One line per kind: the second bad speed is only counted.
+    EXPECT_EQ(ofLogCaptured().size(), 2u);
     ofLogCapture(false);
     EXPECT_FLOAT_EQ(p->getVolume(), 0.0f);
     EXPECT_FLOAT_EQ(p->getSpeed(), 1.0f);
