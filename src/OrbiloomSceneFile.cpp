@@ -119,6 +119,8 @@ void Orbiloom::load() {
     if (inView) xml.popTag();
     restoreView(tView, viewCenter, viewLeft);
 
+    // Every ball opens its sphere's sample: each file is checked on disk once.
+    ofSoundLoadBatch sounds;
     int skipped = 0;
     int count = xml.getNumTags("sphere");
     for (int i = 0; i < count; i++) {
