@@ -44,14 +44,22 @@ struct Level {
 
 struct ofxXmlSettings::Impl {
     pugi::xml_document doc;
-    Level top;
-    // Elements entered by pushTag, outermost first; empty at the top level.
+    // The document, then the elements entered by pushTag, outermost first, up
+    // to depth. Levels past it are kept for their storage: a scene enters
+    // hundreds of thousands of elements, one after the other.
     std::vector<Level> levels;
+    std::size_t depth = 0;
 
-    Impl() { top.node = doc; }
+    Impl() { reset(); }
 
-    Level& level() { return levels.empty() ? top : levels.back(); }
-    pugi::xml_node current() const { return levels.empty() ? top.node : levels.back().node; }
+    Level& level() { return levels[depth]; }
+    pugi::xml_node current() const { return levels[depth].node; }
+
+    void enter(pugi::xml_node node) {
+        if (++depth == levels.size()) levels.emplace_back();
+        levels[depth].node = node;
+        levels[depth].cursors.clear();
+    }
 
     // The which-th element of that name at the current level, or a null node.
     pugi::xml_node find(const std::string& tag, int which) {
@@ -99,10 +107,10 @@ struct ofxXmlSettings::Impl {
     }
 
     void reset() {
-        levels.clear();
         doc.reset();
-        top = Level();
-        top.node = doc;
+        levels.assign(1, Level());
+        levels[0].node = doc;
+        depth = 0;
     }
 
     // The element's text when its first child is text; null otherwise.
@@ -251,17 +259,17 @@ bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
         ofLogError() << "pushTag - <" << tag << "> tag not found";
         return false;
     }
-    impl->levels.push_back(Level{node, {}});
+    impl->enter(node);
     return true;
 }
 
 int ofxXmlSettings::popTag() {
-    if (!impl->levels.empty()) impl->levels.pop_back();
+    if (impl->depth > 0) impl->depth--;
     return getPushLevel();
 }
 
 int ofxXmlSettings::getPushLevel() const {
-    return static_cast<int>(impl->levels.size());
+    return static_cast<int>(impl->depth);
 }
 
 int ofxXmlSettings::getNumTags(const std::string& tag) const {
