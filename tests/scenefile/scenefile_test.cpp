@@ -405,7 +405,7 @@ TEST_F(SceneFileTest, FileWithSkippedEntriesIsKeptAsItWasBeforeTheFirstSave) {
     scene.reset();
     startScene()->save();
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(data.root())) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
