@@ -25,11 +25,11 @@ bool hasContent(const std::string& text) {
     return false;
 }
 
-// A copy of the scene file's old text beside it, under the first free name of
-// orbiloom.dat.<what>, .<what>.1, .<what>.2 ...; an existing copy is never
+// A copy of the scene file's old text beside it (path), under the first free
+// name of path.<what>, .<what>.1, .<what>.2 ...; an existing copy is never
 // replaced. False when the copy could not be written.
-bool keepCopy(const std::string& text, const std::string& what, std::string& copy) {
-    std::string path = ofToDataPath(sceneFileName);
+bool keepCopy(const std::string& path, const std::string& text, const std::string& what,
+              std::string& copy) {
     copy = path + "." + what;
     std::error_code ec;
     for (int n = 1; std::filesystem::exists(copy, ec); n++) {
@@ -54,7 +54,7 @@ bool keepUnreadableFile(const std::string& sceneFileName) {
     }
     if (!hasContent(text)) return true;
     std::string copy;
-    if (!keepCopy(text, "unreadable", copy)) {
+    if (!keepCopy(path, text, "unreadable", copy)) {
         ofLogError() << "scene file: " << path << " is not well-formed and could not be copied to "
                      << copy << "; the scene will not be saved over it";
         return false;
@@ -164,7 +164,7 @@ void Orbiloom::holdSkippedFile(int skipped) {
 bool Orbiloom::keepSkippedFile() {
     if (skippedSceneText.empty()) return true;
     std::string copy;
-    if (!keepCopy(skippedSceneText, "original", copy)) {
+    if (!keepCopy(ofToDataPath(sceneFileName), skippedSceneText, "original", copy)) {
         ofLogError() << "scene file: could not keep " << ofToDataPath(sceneFileName) << " as "
                      << copy << "; not saved over it";
         return false;
