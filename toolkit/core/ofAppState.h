@@ -3,8 +3,11 @@
 // loop keeps them current; tests set them directly so that scene code runs
 // without a real window or clock.
 
-// Milliseconds since program start (or the value a test has set).
+// Milliseconds since program start (or the value a test has set). Any thread.
 long long ofGetElapsedTimeMillis();
+// The same clock unrounded, in fractional milliseconds: ofGetElapsedTimeMillis()
+// is its integer part. Any thread (the audio clock reads it in the callback).
+double ofGetElapsedTimeMillisPrecise();
 int ofGetWidth();   // window points: the unit of drawing and mouse coordinates
 int ofGetHeight();  // window points
 // The drawable in real pixels: the window size times the screen's pixel
@@ -31,7 +34,9 @@ void ofAppStateSetMeasuredFrameRate(float fps);
 void ofAppStateSetMouse(int x, int y);
 void ofAppStateSetKeyModifiers(int modifiers);
 
-// Test support: a manual clock that only moves when told to.
+// Test support and offline rendering: a manual clock that only moves when told
+// to. Main thread.
 void ofTestSetElapsedTimeMillis(long long ms);
+void ofTestSetElapsedTimeMillisPrecise(double ms);
 void ofTestAdvanceMillis(long long ms);
 void ofTestUseRealClock();

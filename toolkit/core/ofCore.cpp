@@ -1,4 +1,6 @@
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 #include <map>
@@ -16,8 +18,9 @@ std::mt19937& rng() {
 
 struct AppState {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    bool manualClock = false;
-    long long manualMillis = 0;
+    // Atomic because the audio thread reads the clock too.
+    std::atomic<bool> manualClock{false};
+    std::atomic<double> manualMillis{0};
     int width = 1280, height = 720;
     int pixelWidth = 1280, pixelHeight = 720;
     float measuredFps = 0, targetFps = 60;
@@ -49,10 +52,13 @@ float ofRandom(float hi) { return ofRandom(0, hi); }
 void ofSeedRandom(unsigned int seed) { rng().seed(seed); }
 
 long long ofGetElapsedTimeMillis() {
+    return static_cast<long long>(std::floor(ofGetElapsedTimeMillisPrecise()));
+}
+double ofGetElapsedTimeMillisPrecise() {
     AppState& s = state();
     if (s.manualClock) return s.manualMillis;
-    auto d = std::chrono::steady_clock::now() - s.start;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - s.start;
+    return d.count();
 }
 int ofGetWidth() { return state().width; }
 int ofGetHeight() { return state().height; }
@@ -83,13 +89,15 @@ void ofAppStateSetMouse(int x, int y) {
     state().mouseY = y;
 }
 void ofAppStateSetKeyModifiers(int modifiers) { state().keyModifiers = modifiers; }
-void ofTestSetElapsedTimeMillis(long long ms) {
-    state().manualClock = true;
+void ofTestSetElapsedTimeMillis(long long ms) { ofTestSetElapsedTimeMillisPrecise(double(ms)); }
+void ofTestSetElapsedTimeMillisPrecise(double ms) {
     state().manualMillis = ms;
+    state().manualClock = true;
 }
 void ofTestAdvanceMillis(long long ms) {
-    state().manualClock = true;
-    state().manualMillis += ms;
+    AppState& s = state();
+    s.manualMillis = s.manualMillis.load() + double(ms);
+    s.manualClock = true;
 }
 void ofTestUseRealClock() { state().manualClock = false; }
 

@@ -102,32 +102,46 @@ void mixFrames(ofSoundMixVoice& v, float* __restrict out, int n) {
 
 }  // namespace
 
-bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames) {
-    int begin = 0;
-    if (v.startOffset > 0) {
-        if (v.startOffset >= frames) {
-            v.startOffset -= frames;
-            return false;
+namespace {
+
+// Begins the stop ramp: linear from the current gain to silence.
+void beginRamp(ofSoundMixVoice& v) {
+    v.rampLeft = v.rampFrames;
+    v.gainStep = -v.gain / float(v.rampFrames);
+}
+
+}  // namespace
+
+bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames, std::uint64_t blockStart) {
+    // Stopped before its first frame: it never sounds.
+    if (v.rampLeft < 0 && v.stopFrame <= v.startFrame) return true;
+    const std::uint64_t blockEnd = blockStart + std::uint64_t(frames);
+    if (v.startFrame >= blockEnd) return false;
+    int i = v.startFrame > blockStart ? int(v.startFrame - blockStart) : 0;
+    // At most three pieces: before the stop frame, the ramp, and nothing after.
+    while (i < frames) {
+        const std::uint64_t at = blockStart + std::uint64_t(i);
+        if (v.rampLeft < 0 && v.stopFrame <= at) beginRamp(v);
+        int n = frames - i;
+        if (v.rampLeft < 0 && v.stopFrame < blockEnd) n = int(v.stopFrame - at);
+        bool ends = false;
+        std::uint64_t toEnd = (v.endPos - v.pos + v.step - 1) / v.step;
+        if (toEnd <= std::uint64_t(n)) {
+            n = int(toEnd);
+            ends = true;
         }
-        begin = v.startOffset;
-        v.startOffset = 0;
+        if (v.rampLeft >= 0 && v.rampLeft <= n) {
+            n = v.rampLeft;
+            ends = true;
+        }
+        if (v.channels == 2) {
+            mixFrames<2>(v, out + 2 * i, n);
+        } else {
+            mixFrames<1>(v, out + 2 * i, n);
+        }
+        if (v.rampLeft >= 0) v.rampLeft -= n;
+        if (ends) return true;
+        i += n;
     }
-    int n = frames - begin;
-    bool ends = false;
-    std::uint64_t toEnd = (v.endPos - v.pos + v.step - 1) / v.step;
-    if (toEnd <= std::uint64_t(n)) {
-        n = int(toEnd);
-        ends = true;
-    }
-    if (v.rampLeft >= 0 && v.rampLeft <= n) {
-        n = v.rampLeft;
-        ends = true;
-    }
-    if (v.channels == 2) {
-        mixFrames<2>(v, out + 2 * begin, n);
-    } else {
-        mixFrames<1>(v, out + 2 * begin, n);
-    }
-    if (v.rampLeft >= 0) v.rampLeft -= n;
-    return ends;
+    return false;
 }

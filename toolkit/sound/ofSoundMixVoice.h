@@ -1,22 +1,31 @@
 #pragma once
-// One sounding voice as the renderer sees it, and the routine that adds it into
-// a block of stereo output. Positions are fixed point: frames times 2^32, so the
-// step of a voice is its rate relative to the output rate, exactly repeatable.
+// One voice as the renderer sees it, and the routine that adds it into a block
+// of stereo output. Positions are fixed point: frames times 2^32, so the step of
+// a voice is its rate relative to the output rate, exactly repeatable. Start and
+// stop are absolute stream frames, so a voice begins and starts its ramp on the
+// exact frame asked for, also inside a block. Rendering side only (the audio
+// callback, or the main thread when no device is open).
 #include <cstdint>
+
+// A stop frame that never comes.
+constexpr std::uint64_t ofSoundNever = ~std::uint64_t(0);
 
 struct ofSoundMixVoice {
     std::uint64_t id;
-    const float* data;     // frame 0 of a padded ofSoundBuffer
-    int channels;          // 1 (played on both sides) or 2
-    std::uint64_t pos;     // current read position, frames * 2^32
-    std::uint64_t endPos;  // length of the sound, frames * 2^32
-    std::uint64_t step;    // read advance per output frame, frames * 2^32, >= 1
-    float gain;            // linear, current
-    float gainStep;        // gain change per output frame while ramping out
-    int rampLeft;          // output frames until a stopped voice is silent; -1 if not stopped
-    int startOffset;       // output frames to wait before the first sample
+    const float* data;         // frame 0 of a padded ofSoundBuffer
+    int channels;              // 1 (played on both sides) or 2
+    std::uint64_t pos;         // current read position, frames * 2^32
+    std::uint64_t endPos;      // length of the sound, frames * 2^32
+    std::uint64_t step;        // read advance per output frame, frames * 2^32, >= 1
+    float gain;                // linear, current
+    float gainStep;            // gain change per output frame while ramping out
+    int rampLeft;              // output frames until a stopped voice is silent; -1 before its stop
+    int rampFrames;            // length of the stop ramp, output frames, >= 1
+    std::uint64_t startFrame;  // stream frame of the first sample (0: at once)
+    std::uint64_t stopFrame;   // stream frame where the stop ramp begins; ofSoundNever if none
 };
 
-// Adds the voice into frames of interleaved stereo; true when the voice has ended
-// (its sound ran out or its stop ramp reached silence).
-bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames);
+// Adds the voice into the block of interleaved stereo that holds stream frames
+// blockStart .. blockStart + frames - 1. True when the voice has ended: its sound
+// ran out, its stop ramp reached silence, or it was stopped before it began.
+bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames, std::uint64_t blockStart);

@@ -4,85 +4,31 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "ofAppState.h"
 #include "ofLog.h"
-#include "ofSoundMixVoice.h"
+#include "ofSoundMixerState.h"
 #include "ofSoundRecorder.h"
-#include "ofSoundVoice.h"
 
-namespace {
+namespace ofsound {
 
-constexpr int defaultRate = 48000;
-constexpr int deviceFrames = 512;
-constexpr std::size_t maxVoices = 1024;
-// Requests waiting for an audio callback that does not come (a stalled device)
-// are applied by the main thread once this many pile up.
-constexpr std::size_t maxPending = 8 * maxVoices;
-
-struct Command {
-    enum Kind { Start, Stop } kind;
-    std::uint64_t id;
-    const ofSoundBuffer* buffer;
-    double rate;  // frames of the sound per second of output, speed included
-    float gain;
-    int startOffset;
-};
-
-// What the main thread knows about a voice; holds the buffer alive until the
-// rendering side reports the voice finished, so that side never frees memory.
-struct Record {
-    std::uint64_t id;
-    unsigned long long playerId;
-    std::string name;
-    std::shared_ptr<const ofSoundBuffer> buffer;
-    float gain, speed;
-    bool stopping;
-};
-
-struct Mixer {
-    // Guards pending, finished, deviceOpen and outRate: held only to hand over.
-    std::mutex mutex;
-    std::vector<Command> pending;
-    std::vector<std::uint64_t> finished;
-    bool deviceOpen = false;
-    int outRate = defaultRate;
-
-    // Rendering side: the audio callback, or the main thread without a device.
-    std::vector<ofSoundMixVoice> voices;
-
-    // Main thread side.
-    std::vector<Record> records;
-    std::vector<std::uint64_t> reaped;  // scratch for reap()
-    std::uint64_t nextId = 1, started = 0;
-    SDL_AudioDeviceID device = 0;
-
-    Mixer() {
-        pending.reserve(maxVoices);
-        finished.reserve(4 * maxVoices);
-        voices.reserve(maxVoices);
-        records.reserve(maxVoices);
-        reaped.reserve(4 * maxVoices);
-    }
-};
-
-// Never destroyed: players and the audio callback may outlive static destruction.
 Mixer& mixer() {
     static Mixer* m = new Mixer;
     return *m;
 }
 
-void finishLocked(Mixer& m, std::size_t index) {
-    m.finished.push_back(m.voices[index].id);
+namespace {
+
+void finish(Mixer& m, std::size_t index) {
+    // Cannot fail: every voice has a record, and records are capped at the
+    // queue's size (see maxRecords).
+    m.finished.push(m.voices[index].id);
     m.voices[index] = m.voices.back();
     m.voices.pop_back();
 }
 
 // Makes room when every slot is taken: an ending voice goes first, else the oldest.
-void stealLocked(Mixer& m) {
+void steal(Mixer& m) {
     std::size_t victim = 0;
     for (std::size_t i = 0; i < m.voices.size(); ++i) {
         const ofSoundMixVoice& v = m.voices[i];
@@ -90,47 +36,54 @@ void stealLocked(Mixer& m) {
         bool same = (v.rampLeft >= 0) == (m.voices[victim].rampLeft >= 0);
         if (better || (same && v.id < m.voices[victim].id)) victim = i;
     }
-    finishLocked(m, victim);
+    finish(m, victim);
 }
 
-void startLocked(Mixer& m, const Command& c) {
-    if (m.voices.size() >= maxVoices) stealLocked(m);
-    ofSoundMixVoice v{};
-    v.id = c.id;
-    v.data = c.buffer->data();
-    v.channels = c.buffer->channels;
-    v.endPos = std::uint64_t(c.buffer->frames) << 32;
-    double step = c.rate / m.outRate * 4294967296.0;
-    v.step = std::max<std::uint64_t>(1, std::uint64_t(step + 0.5));
-    v.gain = c.gain;
-    v.rampLeft = -1;
-    v.startOffset = c.startOffset;
-    m.voices.push_back(v);
+ofSoundMixVoice* find(Mixer& m, std::uint64_t id, std::size_t& index) {
+    for (index = 0; index < m.voices.size(); ++index) {
+        if (m.voices[index].id == id) return &m.voices[index];
+    }
+    return nullptr;
 }
 
-void stopLocked(Mixer& m, std::uint64_t id) {
-    for (std::size_t i = 0; i < m.voices.size(); ++i) {
-        ofSoundMixVoice& v = m.voices[i];
-        if (v.id != id || v.rampLeft >= 0) continue;
-        // A voice that has not begun yet has nothing to ramp.
-        if (v.startOffset > 0) return finishLocked(m, i);
-        int ramp = std::max(1, int(m.outRate * ofSoundStopRampMillis / 1000.0f + 0.5f));
-        v.rampLeft = ramp;
-        v.gainStep = -v.gain / float(ramp);
-        return;
+void stop(Mixer& m, std::uint64_t id, std::uint64_t frame) {
+    std::size_t i;
+    ofSoundMixVoice* v = find(m, id, i);
+    if (v && v->rampLeft < 0) v->stopFrame = std::min(v->stopFrame, frame);
+}
+
+// Withdraws what has not happened yet at `from` (never earlier than the block
+// about to be rendered): the whole voice if it has not begun, else its stop.
+void cancel(Mixer& m, std::uint64_t id, std::uint64_t from) {
+    from = std::max(from, m.framesRendered.load(std::memory_order_relaxed));
+    std::size_t i;
+    ofSoundMixVoice* v = find(m, id, i);
+    if (!v) return;
+    if (v->startFrame >= from) return finish(m, i);
+    if (v->rampLeft < 0 && v->stopFrame != ofSoundNever && v->stopFrame >= from) {
+        v->stopFrame = ofSoundNever;
     }
 }
 
-void drainLocked(Mixer& m) {
-    for (const Command& c : m.pending) {
-        if (c.kind == Command::Start) {
-            startLocked(m, c);
-        } else {
-            stopLocked(m, c.id);
-        }
+// Frames already rendered are out of reach: a start or stop asked for one of
+// them (or for "at once") happens on the first frame of the coming block.
+void apply(Mixer& m, const Command& c) {
+    const std::uint64_t next = m.framesRendered.load(std::memory_order_relaxed);
+    switch (c.kind) {
+    case Command::Start:
+        if (m.voices.size() >= maxVoices) steal(m);
+        m.voices.push_back(c.voice);
+        m.voices.back().startFrame = std::max(c.voice.startFrame, next);
+        break;
+    case Command::Stop:
+        stop(m, c.id, std::max(c.frame, next));
+        break;
+    case Command::Cancel:
+        cancel(m, c.id, c.frame);
+        break;
     }
-    m.pending.clear();
 }
+
 
 // Quiet material passes untouched; peaks above the knee bend smoothly toward 1.
 void softLimit(float* out, int samples) {
@@ -143,16 +96,40 @@ void softLimit(float* out, int samples) {
     }
 }
 
-void renderFrames(Mixer& m, float* out, int frames) {
+void publish(ClockLine& line, const ofSoundClockFilter& f) {
+    std::uint32_t s = line.sequence.load(std::memory_order_relaxed);
+    line.sequence.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    line.frame0.store(f.frame0, std::memory_order_relaxed);
+    line.millis0.store(f.millis0, std::memory_order_relaxed);
+    line.millisPerFrame.store(f.millisPerFrame, std::memory_order_relaxed);
+    line.sequence.store(s + 2, std::memory_order_release);
+}
+
+void audioCallback(void*, Uint8* stream, int len) {
+    Mixer& m = mixer();
+    double now = ofGetElapsedTimeMillisPrecise();
+    m.filter->update(now, m.framesRendered.load(std::memory_order_relaxed));
+    publish(m.line, *m.filter);
+    renderBlock(m, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+}
+
+}  // namespace
+
+void applyWaiting(Mixer& m) {
+    Command c;
+    while (m.commands.pop(c)) apply(m, c);
+}
+
+// The one output path: requests, voices, limiter. Everything the listener hears
+// leaves through `out` here.
+void renderBlock(Mixer& m, float* out, int frames) {
     std::fill(out, out + 2 * std::size_t(frames), 0.0f);
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        drainLocked(m);
-    }
+    applyWaiting(m);
+    const std::uint64_t blockStart = m.framesRendered.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < m.voices.size();) {
-        if (ofSoundMixInto(m.voices[i], out, frames)) {
-            std::lock_guard<std::mutex> lock(m.mutex);
-            finishLocked(m, i);
+        if (ofSoundMixInto(m.voices[i], out, frames, blockStart)) {
+            finish(m, i);
         } else {
             ++i;
         }
@@ -160,92 +137,12 @@ void renderFrames(Mixer& m, float* out, int frames) {
     softLimit(out, 2 * frames);
     // What is recorded is exactly what the device gets.
     ofSoundRecorderFeed(out, frames);
+    m.framesRendered.store(blockStart + std::uint64_t(frames), std::memory_order_release);
 }
 
-void audioCallback(void*, Uint8* stream, int len) {
-    renderFrames(mixer(), reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
-}
+}  // namespace ofsound
 
-// Forgets the records of voices that the rendering side has finished.
-void reap(Mixer& m) {
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        if (m.finished.empty()) return;
-        m.reaped.assign(m.finished.begin(), m.finished.end());
-        m.finished.clear();
-    }
-    std::sort(m.reaped.begin(), m.reaped.end());
-    auto gone = [&](const Record& r) {
-        return std::binary_search(m.reaped.begin(), m.reaped.end(), r.id);
-    };
-    m.records.erase(std::remove_if(m.records.begin(), m.records.end(), gone), m.records.end());
-}
-
-// Hands a request to the rendering side. Records stay in place (no reap here),
-// so callers may keep iterating over them.
-void send(Mixer& m, const Command& c) {
-    bool stalled = false;
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        m.pending.push_back(c);
-        // Without a device nothing else renders; applying at once keeps the
-        // voice count bounded by the slots.
-        if (!m.deviceOpen) drainLocked(m);
-        stalled = m.deviceOpen && m.pending.size() > maxPending;
-    }
-    if (stalled) {
-        // Locking the device keeps its callback out while we apply the requests.
-        SDL_LockAudioDevice(m.device);
-        {
-            std::lock_guard<std::mutex> lock(m.mutex);
-            drainLocked(m);
-        }
-        SDL_UnlockAudioDevice(m.device);
-    }
-}
-
-void stopRecord(Mixer& m, Record& r) {
-    r.stopping = true;
-    send(m, Command{Command::Stop, r.id, nullptr, 0, 0, 0});
-}
-
-}  // namespace
-
-std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
-    Mixer& m = mixer();
-    if (!q.buffer) return 0;
-    reap(m);
-    std::uint64_t id = m.nextId++;
-    ++m.started;
-    m.records.push_back(Record{id, q.playerId, q.name, q.buffer, q.gain, q.speed, false});
-    double rate = double(q.buffer->sampleRate) * q.speed;
-    send(m, Command{Command::Start, id, q.buffer.get(), rate, q.gain,
-                    std::max(0, q.startOffsetFrames)});
-    return id;
-}
-
-void ofSoundStopVoice(std::uint64_t voiceId) {
-    Mixer& m = mixer();
-    reap(m);
-    for (Record& r : m.records) {
-        if (r.id == voiceId && !r.stopping) return stopRecord(m, r);
-    }
-}
-
-void ofSoundStopPlayerVoices(unsigned long long playerId) {
-    Mixer& m = mixer();
-    reap(m);
-    for (Record& r : m.records) {
-        if (r.playerId == playerId && !r.stopping) stopRecord(m, r);
-    }
-}
-
-bool ofSoundPlayerSounding(unsigned long long playerId) {
-    Mixer& m = mixer();
-    reap(m);
-    return std::any_of(m.records.begin(), m.records.end(),
-                       [&](const Record& r) { return r.playerId == playerId && !r.stopping; });
-}
+using namespace ofsound;
 
 bool ofSoundStartDevice() {
     Mixer& m = mixer();
@@ -267,11 +164,15 @@ bool ofSoundStartDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        m.outRate = have.freq;
-        m.deviceOpen = true;
-    }
+    // The callback is not called before the device is unpaused, so the clock
+    // and the voices are still the main thread's here.
+    applyWaiting(m);
+    m.outRate.store(have.freq);
+    m.filter = std::make_unique<ofSoundClockFilter>(1000.0 / have.freq);
+    ofSoundClockFilter start(1000.0 / have.freq);
+    start.frame0 = m.framesRendered.load();
+    start.millis0 = ofGetElapsedTimeMillisPrecise();
+    publish(m.line, start);
     m.device = dev;
     SDL_PauseAudioDevice(dev, 0);
     return true;
@@ -285,15 +186,12 @@ void ofSoundShutdown() {
     SDL_CloseAudioDevice(m.device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m.device = 0;
-    std::lock_guard<std::mutex> lock(m.mutex);
-    m.deviceOpen = false;
-    drainLocked(m);
+    applyWaiting(m);
+    reap(m);
 }
 
 int ofSoundGetSampleRate() {
-    Mixer& m = mixer();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    return m.outRate;
+    return mixer().outRate.load();
 }
 
 void ofSoundRender(float* out, int frames) {
@@ -304,7 +202,7 @@ void ofSoundRender(float* out, int frames) {
         std::fill(out, out + 2 * std::size_t(frames), 0.0f);
         return;
     }
-    renderFrames(m, out, frames);
+    renderBlock(m, out, frames);
     reap(m);
 }
 
@@ -314,7 +212,9 @@ std::vector<ofSoundVoiceInfo> ofSoundGetVoices() {
     std::vector<ofSoundVoiceInfo> out;
     out.reserve(m.records.size());
     for (const Record& r : m.records) {
-        out.push_back(ofSoundVoiceInfo{r.playerId, r.name, r.gain, r.speed, r.stopping});
+        bool stopping = r.cancelled || r.stopFrame != ofSoundNever;
+        out.push_back(ofSoundVoiceInfo{r.playerId, r.name, r.gain, r.speed, stopping,
+                                       r.startFrame, r.cancelled ? r.startFrame : r.stopFrame});
     }
     return out;
 }
@@ -323,15 +223,84 @@ std::uint64_t ofSoundGetVoicesStarted() {
     return mixer().started;
 }
 
+std::uint64_t ofSoundGetVoicesRefused() {
+    return mixer().refused;
+}
+
 void ofSoundResetForTesting() {
     Mixer& m = mixer();
     if (m.device) SDL_LockAudioDevice(m.device);
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        m.pending.clear();
-        m.finished.clear();
-        m.voices.clear();
-    }
+    m.commands.clear();
+    m.finished.clear();
+    m.voices.clear();
     m.records.clear();
+    if (!m.device) {
+        m.framesRendered.store(0);
+        m.offlineOrigin = 0;
+    }
     if (m.device) SDL_UnlockAudioDevice(m.device);
+}
+
+// --- the audio clock -----------------------------------------------------------
+
+namespace {
+
+struct Line {
+    std::uint64_t frame0;
+    double millis0, millisPerFrame;
+};
+
+Line currentLine(Mixer& m) {
+    if (!m.device) return Line{0, m.offlineOrigin, 1000.0 / m.outRate.load()};
+    const ClockLine& l = m.line;
+    for (;;) {
+        std::uint32_t before = l.sequence.load(std::memory_order_acquire);
+        Line out{l.frame0.load(std::memory_order_relaxed),
+                 l.millis0.load(std::memory_order_relaxed),
+                 l.millisPerFrame.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && l.sequence.load(std::memory_order_relaxed) == before) return out;
+    }
+}
+
+}  // namespace
+
+std::uint64_t ofSoundClockFramesRendered() {
+    return mixer().framesRendered.load(std::memory_order_acquire);
+}
+
+std::uint64_t ofSoundClockEarliestFrame() {
+    Mixer& m = mixer();
+    std::uint64_t rendered = m.framesRendered.load(std::memory_order_acquire);
+    return m.device ? rendered + deviceFrames : rendered;
+}
+
+double ofSoundClockFrameToMillis(double frame) {
+    Line l = currentLine(mixer());
+    return l.millis0 + (frame - double(l.frame0)) * l.millisPerFrame;
+}
+
+double ofSoundClockMillisToFrame(double millis) {
+    Line l = currentLine(mixer());
+    return double(l.frame0) + (millis - l.millis0) / l.millisPerFrame;
+}
+
+std::uint64_t ofSoundClockFrameAt(double millis) {
+    return std::uint64_t(std::max(0.0, std::floor(ofSoundClockMillisToFrame(millis) + 0.5)));
+}
+
+double ofSoundClockBlockMillis() {
+    return deviceFrames * 1000.0 / mixer().outRate.load();
+}
+
+// The margin covers how far a callback may come early against the smoothed
+// line (a sound server that asks for two blocks at once) plus the moment
+// between reading the clock and queueing the request.
+double ofSoundClockLatencyMillis() {
+    constexpr double jitterMarginMillis = 5.0;
+    return ofSoundClockBlockMillis() + jitterMarginMillis;
+}
+
+void ofSoundClockSetOfflineOrigin(double millis) {
+    mixer().offlineOrigin = millis;
 }

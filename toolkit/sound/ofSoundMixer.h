@@ -1,6 +1,8 @@
 #pragma once
 // The mixer behind every ofSoundPlayer: voices summed into stereo float frames
-// in the SDL audio callback, or rendered into memory by tests and benchmarks.
+// in the SDL audio callback, or rendered into memory by tests, benchmarks and
+// offline rendering. Every function here belongs to the main thread; the audio
+// callback is the mixer's own and takes no lock and allocates nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@ struct ofSoundVoiceInfo {
     float gain;   // linear, as set when the voice started
     float speed;  // rate factor
     bool stopping;
+    std::uint64_t startFrame;  // stream frame it begins on; 0 for at once
+    std::uint64_t stopFrame;   // frame its stop ramp begins on; ~0 if not stopped
 };
 
 // Opens the default audio device (at most 512 frames a buffer). False, with one
@@ -19,12 +23,18 @@ bool ofSoundStartDevice();
 // Finishes a running recording and closes the device; players keep working
 // against the in-memory mixer.
 void ofSoundShutdown();
-// Output sample rate of the mixer (the device's, or 48000 without one).
+// Output sample rate of the mixer (the device's, or 48000 without one). Any thread.
 int ofSoundGetSampleRate();
-// Renders frames of interleaved stereo into out (tests, benchmarks; no device).
+// Renders the next frames of the stream as interleaved stereo into out, after
+// the limiter: the same path the device hears (no device open; tests,
+// benchmarks, offline rendering). Advances the audio clock by frames.
 void ofSoundRender(float* out, int frames);
+// The voices the main thread knows: sounding, waiting for their frame, ending.
 std::vector<ofSoundVoiceInfo> ofSoundGetVoices();
 // Voices started since program start; tests compare before and after.
 std::uint64_t ofSoundGetVoicesStarted();
-// Stops and forgets every voice at once (test isolation).
+// Requests dropped because the audio side did not keep up (each logged).
+std::uint64_t ofSoundGetVoicesRefused();
+// Stops and forgets every voice at once; without a device also rewinds the
+// audio clock to frame 0 at program time 0 (test isolation).
 void ofSoundResetForTesting();

@@ -44,21 +44,37 @@ bool ofSoundPlayer::isLoaded() const {
 }
 
 void ofSoundPlayer::play() {
+    playAt(ofSoundAtOnce);
+}
+
+void ofSoundPlayer::playAt(std::uint64_t frame) {
     if (!buffer) return;
-    if (!multiPlay) ofSoundStopPlayerVoices(playerId);
+    if (!multiPlay) ofSoundStopPlayerVoices(playerId, frame);
     ofSoundVoiceRequest request;
     request.playerId = playerId;
     request.name = name;
     request.buffer = buffer;
     request.gain = volume;
     request.speed = speed;
+    request.startFrame = frame;
     newestVoice = ofSoundStartVoice(request);
 }
 
-// Only the voice started last: an older one that still sounds is left alone,
-// also after the newest has been stopped or has run out.
 void ofSoundPlayer::stop() {
-    ofSoundStopVoice(newestVoice);
+    stopAt(ofSoundAtOnce);
+}
+
+// Only the voice started last: an older one that still sounds is left alone,
+// also after the newest has been stopped or has run out. Without multi-play
+// nothing older sounds, and a stop on a frame must reach the voice sounding
+// then, not one scheduled after it.
+void ofSoundPlayer::stopAt(std::uint64_t frame) {
+    if (!multiPlay && frame != ofSoundAtOnce) return ofSoundStopPlayerVoices(playerId, frame);
+    ofSoundStopVoice(newestVoice, frame);
+}
+
+void ofSoundPlayer::cancelScheduled(std::uint64_t fromFrame) {
+    ofSoundCancelPlayerVoices(playerId, fromFrame);
 }
 
 void ofSoundPlayer::setVolume(float v) {

@@ -6,6 +6,10 @@
 // the voice this player started last, if it still sounds, with a short ramp.
 // Without multi-play, play() first stops the player's sounding voice. An
 // unloaded player does nothing.
+//
+// playAt, stopAt and cancelScheduled place the same on an absolute frame of
+// the audio clock (ofSoundClock.h), exact to the sample. Every function belongs
+// to the main thread.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +49,14 @@ public:
 
     void play();
     void stop();
+    // play() on a stream frame: without multi-play the voices begun before it end there.
+    void playAt(std::uint64_t frame);
+    // stop() on a stream frame: the ramp of the voice this player started last
+    // (without multi-play: every voice begun before the frame) starts there.
+    void stopAt(std::uint64_t frame);
+    // Withdraws this player's voices that would begin at or after fromFrame and
+    // have not begun, and its stops from that frame on (0: all not yet happened).
+    void cancelScheduled(std::uint64_t fromFrame = 0);
     void setVolume(float volume);  // linear gain 0..1, for the next play()
     void setSpeed(float speed);    // rate factor, 1 = the file's own rate
     void setMultiPlay(bool multi);

@@ -1,0 +1,97 @@
+#pragma once
+// Inside the mixer (not for players): the state that the main thread and the
+// rendering side share, and who owns which part. The two sides talk only
+// through the two fixed queues and a few atomics; neither ever takes a lock.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofSoundBuffer.h"
+#include "ofSoundClock.h"
+#include "ofSoundMixVoice.h"
+#include "ofSoundQueue.h"
+
+namespace ofsound {
+
+constexpr int defaultRate = 48000;
+constexpr int deviceFrames = 512;
+constexpr std::size_t maxVoices = 1024;
+// Voices the main thread knows at once, sounding, waiting or ended but not yet
+// reported back. Each sends at most one report, so a report queue this size
+// never overflows.
+constexpr std::size_t maxRecords = 8192;
+constexpr std::size_t commandCapacity = 16384;
+
+// A request from the main thread to the rendering side.
+struct Command {
+    enum Kind : std::uint8_t { Start, Stop, Cancel } kind;
+    std::uint64_t id;
+    std::uint64_t frame;    // Stop: where the ramp begins (0: at once); Cancel: withdraw from
+    ofSoundMixVoice voice;  // Start only
+};
+
+// What the main thread knows about a voice; holds the buffer alive until the
+// rendering side reports the voice finished, so that side never frees memory.
+struct Record {
+    std::uint64_t id;
+    unsigned long long playerId;
+    std::string name;
+    std::shared_ptr<const ofSoundBuffer> buffer;
+    float gain, speed;
+    std::uint64_t startFrame;  // 0: at once
+    std::uint64_t stopFrame;   // ofSoundNever until stopped
+    bool cancelled;
+};
+
+// The device line of the audio clock, written by the callback, read by the
+// main thread under a sequence count (a reader retries if a write overlapped).
+struct ClockLine {
+    std::atomic<std::uint32_t> sequence{0};
+    std::atomic<std::uint64_t> frame0{0};
+    std::atomic<double> millis0{0}, millisPerFrame{1000.0 / defaultRate};
+};
+
+struct Mixer {
+    // Shared: each queue has one writer and one reader.
+    ofSoundQueue<Command> commands{commandCapacity};   // main -> rendering side
+    ofSoundQueue<std::uint64_t> finished{maxRecords};  // rendering side -> main
+    std::atomic<std::uint64_t> framesRendered{0};
+    std::atomic<int> outRate{defaultRate};
+    ClockLine line;
+
+    // Rendering side: the audio callback, or the main thread without a device.
+    std::vector<ofSoundMixVoice> voices;  // capacity maxVoices, never exceeded
+    std::unique_ptr<ofSoundClockFilter> filter;
+
+    // Main thread.
+    std::vector<Record> records;
+    std::vector<std::uint64_t> reaped;  // scratch for reap()
+    std::uint64_t nextId = 1, started = 0, refused = 0;
+    double offlineOrigin = 0;
+    SDL_AudioDeviceID device = 0;
+
+    Mixer() {
+        voices.reserve(maxVoices);
+        records.reserve(maxRecords);
+        reaped.reserve(maxRecords);
+    }
+};
+
+// Never destroyed: players and the audio callback may outlive static destruction.
+Mixer& mixer();
+
+// Rendering side: applies the waiting requests, then renders one block.
+void renderBlock(Mixer& m, float* out, int frames);
+// Rendering side: applies the waiting requests.
+void applyWaiting(Mixer& m);
+// Main thread: hands a request over (applied at once when no device is open).
+// False when the queue is full and the request was dropped.
+bool send(Mixer& m, const Command& c);
+// Main thread: forgets the records of voices the rendering side has finished.
+void reap(Mixer& m);
+
+}  // namespace ofsound
