@@ -4,6 +4,7 @@ std::string DebugDisplay::title;
 std::vector<std::string> DebugDisplay::messages;
 std::string DebugDisplay::notice;
 long long DebugDisplay::noticeEnd = 0;
+std::string DebugDisplay::status;
 
 void DebugDisplay::draw() {
     ofSetColor(0, 128, 0);
@@ -13,9 +14,12 @@ void DebugDisplay::draw() {
         ofDrawBitmapString(messages[i], 30, 60 + 15 * static_cast<float>(i));
     }
     std::string shown = currentNotice();
+    float line = 60 + 15 * static_cast<float>(messages.size());
     if (!shown.empty()) {
-        ofDrawBitmapString(shown, 30, 60 + 15 * static_cast<float>(messages.size()));
+        ofDrawBitmapString(shown, 30, line);
+        line += 15;
     }
+    if (!status.empty()) ofDrawBitmapString(status, 30, line);
 }
 
 void DebugDisplay::notify(const std::string& text, int ms) {

@@ -1,7 +1,9 @@
 #pragma once
 // A title and message lines drawn in the top left corner with the bitmap font,
 // over everything else; empty unless a developer fills it. A notice is one
-// more line that shows for a while, such as what an undo took back.
+// more line that shows for a while, such as what an undo took back. The status
+// line below it is the program's own report (late impacts), empty while there
+// is nothing to report.
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ class DebugDisplay {
 public:
     static std::string title;
     static std::vector<std::string> messages;
+    static std::string status;
     static void draw();
     // Shows text below the messages for ms milliseconds, replacing the notice before.
     static void notify(const std::string& text, int ms);

@@ -48,7 +48,16 @@ void Sphere::update() {
         }
         if (Orbiloom::getZoomLevel() != 2) isDragged = false;
     }
+    bool wasOnScreen = onScreen;
     onScreen = !Orbiloom::isSphereOutside(this);
+    // Off screen the elements are not updated, so not heard: what they have
+    // scheduled is withdrawn, and on return they schedule from then on.
+    if (wasOnScreen && !onScreen) {
+        for (SphereElement* e : elements) {
+            e->cancelImpacts();
+            e->rearm();
+        }
+    }
 }
 
 void Sphere::draw() {
@@ -131,7 +140,10 @@ void Sphere::onDrag(ofVec2f p) {
 
 void Sphere::onRelease(ofVec2f p) {
     int level = Orbiloom::getZoomLevel();
-    if (level == 2 && Orbiloom::isPointOutside(p) && isDragged) alive = false;
+    if (level == 2 && Orbiloom::isPointOutside(p) && isDragged) {
+        alive = false;
+        for (SphereElement* e : elements) e->cancelImpacts();
+    }
     // A ball track released inside the disc removes its element, whether or
     // not it was dragged.
     if (level == 1 && (p - center).length() < Orbiloom::sphereRadius && grabbedElement) {

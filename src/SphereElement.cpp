@@ -8,10 +8,14 @@
 #include "FontTools.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
+#include "ofSoundClock.h"
+
+long long SphereElement::lateImpactsPlayed = 0;
+long long SphereElement::lateImpactsDropped = 0;
 
 namespace {
 
-const float twoPi = 6.2831855f;
+const double pi = 3.14159265358979323846;
 
 // World units from the track end to the step labels shown while a ball is
 // dragged: far enough out that the ring of labels stays clear of the swollen
@@ -70,6 +74,7 @@ void SphereElement::layout() {
 
 void SphereElement::setBall(ofVec2f p) {
     if (Orbiloom::getZoomLevel() != 1) return;
+    cancelImpacts();
     if (!ballDragged) {
         undoAngle = angle;
         undoBallDistance = ballDistance;
@@ -121,8 +126,10 @@ void SphereElement::setSlider(ofVec2f p) {
     } else {
         value = dStart / len;
     }
+    float before = sliderPercent;
     sliderPercent = quantiseSlider(value);
     sliderPos = sliderStart + (sliderEnd - sliderStart) * sliderPercent;
+    if (sliderPercent != before) respeedPending();
 }
 
 void SphereElement::update() {
@@ -130,36 +137,150 @@ void SphereElement::update() {
     long long now = ofGetElapsedTimeMillis();
     if (ballDragged) started = now;
 
-    // A `started` read from a file is held within 2^53 ms, so the difference
-    // cannot overflow.
-    long long elapsed = now - started;
-    float phase =
-        fmodf(Orbiloom::bounceSpeed * static_cast<float>(elapsed) * (1 / ballDistance), twoPi);
-    // A `started` from an earlier run can lie ahead of this run's clock.
-    if (phase < 0) phase = static_cast<float>(phase + 2 * M_PI);
+    // In double: a `started` read from a file is held within 2^53 ms (also
+    // ahead of this run's clock), and a float phase would drift after days.
+    double elapsed = static_cast<double>(static_cast<long long>(now) - started);
+    double phase = std::fmod(Orbiloom::bounceSpeed * elapsed / ballDistance, 2 * pi);
+    if (phase < 0) phase += 2 * pi;
 
-    float c = cosf(phase);
+    double c = std::cos(phase);
     bool signChange = (c < 0 && positiveHalf) || (c > 0 && !positiveHalf);
+    frameTrigger = false;
     if (signChange) {
         positiveHalf = !positiveHalf;
         // Skipped: the first update after creation or a grab, and the second
         // of two sign changes in consecutive frames.
         if (!skipTrigger) {
             skipTrigger = true;
-            player.stop();
-            player.setVolume(ofMap(volume, 0, 1, 0, 0.2f, false));
-            player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
-            player.play();
+            frameTrigger = true;
             flashTimer.start(flashDuration);
         }
     } else {
         skipTrigger = false;
     }
+    scheduleImpacts(now);
 
-    bounce = std::fabs(c);
+    bounce = static_cast<float>(std::fabs(c));
     ofVec2f u = direction(angle);
     float track = ofDist(ballStart.x, ballStart.y, ballEnd.x, ballEnd.y);
     ballPos = ballStart + u * (track * bounce);
+}
+
+double SphereElement::impactTime(long long k) const {
+    double period = pi * ballDistance / Orbiloom::bounceSpeed;  // ms between impacts
+    return started + (0.5 + static_cast<double>(k)) * period;
+}
+
+// The impacts heard are those the frame rule sounds at a steady frame rate.
+// That rule skips a crossing that comes before the next update whenever this
+// update left skipTrigger set without sounding (after creation or a grab), so
+// such an update schedules nothing, and the next one starts from its own time.
+void SphereElement::scheduleImpacts(long long now) {
+    double reach = lookAhead(now);
+    if (!armed) {
+        scheduledUntil = double(now);
+    } else if (holdNext || ballDragged) {
+        scheduledUntil = std::max(scheduledUntil, double(now));
+    }
+    armed = true;
+    holdNext = skipTrigger && !frameTrigger;
+    // While dragged the phase is pinned to the clock: nothing falls due.
+    if (holdNext || ballDragged) return;
+    prunePending();
+    double until = now + reach;
+    double period = pi * ballDistance / Orbiloom::bounceSpeed;
+    long long k = static_cast<long long>(std::floor((scheduledUntil - started) / period - 0.5));
+    for (double t = impactTime(k); t <= until; t = impactTime(++k)) {
+        if (t > scheduledUntil) placeImpact(t);
+    }
+    // The look-ahead may shrink; what lay within it stays handled.
+    scheduledUntil = std::max(scheduledUntil, until);
+}
+
+// How far ahead to schedule: the longest gap between updates over the last
+// second or two, plus one audio block, so an impact is handed over before the
+// audio side renders it even when the next frame comes late. Capped; right
+// after creation or a return on screen the cap holds for a second, until
+// gaps are known.
+double SphereElement::lookAhead(long long now) {
+    if (!armed) {
+        gapMax[0] = 0;
+        gapMax[1] = maxLookAheadMillis;
+        gapSince = now;
+    } else {
+        if (now - gapSince > 1000) {
+            gapMax[1] = gapMax[0];
+            gapMax[0] = 0;
+            gapSince = now;
+        }
+        gapMax[0] = std::max(gapMax[0], double(now - lastUpdate));
+    }
+    lastUpdate = now;
+    double gap = std::max(gapMax[0], gapMax[1]);
+    return std::min(maxLookAheadMillis, gap + ofSoundClockBlockMillis());
+}
+
+// Every impact sounds its constant latency after its exact time. One whose
+// frame has already gone by (a stall longer than the look-ahead) plays at
+// once if it is only slightly late, else it is dropped: a late burst of
+// stacked sounds would be worse than a missing one.
+void SphereElement::placeImpact(double time) {
+    std::uint64_t frame = ofSoundClockFrameAt(time + ofSoundClockLatencyMillis());
+    std::uint64_t earliest = ofSoundClockEarliestFrame();
+    if (frame < earliest) {
+        double late =
+            ofSoundClockFrameToMillis(double(earliest)) - (time + ofSoundClockLatencyMillis());
+        if (late > lateImpactMillis) {
+            ++lateImpactsDropped;
+            return;
+        }
+        ++lateImpactsPlayed;
+        frame = earliest;
+    }
+    float gain = ofMap(volume, 0, 1, 0, 0.2f, false);
+    player.stopAt(frame);
+    player.setVolume(gain);
+    player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
+    player.playAt(frame);
+    if (pendingCount == static_cast<int>(pending.size())) {
+        // Only needed to re-pitch it; the oldest is the nearest to beginning.
+        std::copy(pending.begin() + 1, pending.end(), pending.begin());
+        --pendingCount;
+    }
+    pending[pendingCount++] = Scheduled{frame, gain};
+}
+
+// Forgets impacts that have begun or are too near to be changed.
+void SphereElement::prunePending() {
+    std::uint64_t earliest = ofSoundClockEarliestFrame();
+    int kept = 0;
+    for (int i = 0; i < pendingCount; ++i) {
+        if (pending[i].frame >= earliest) pending[kept++] = pending[i];
+    }
+    pendingCount = kept;
+}
+
+// A new slider value reaches every impact that has not begun: those are
+// withdrawn and scheduled again on the same frames with the new speed.
+void SphereElement::respeedPending() {
+    prunePending();
+    if (pendingCount == 0) return;
+    player.cancelScheduled(pending[0].frame);
+    for (int i = 0; i < pendingCount; ++i) {
+        player.stopAt(pending[i].frame);
+        player.setVolume(pending[i].gain);
+        player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
+        player.playAt(pending[i].frame);
+    }
+}
+
+void SphereElement::cancelImpacts() {
+    player.cancelScheduled();
+    pendingCount = 0;
+}
+
+void SphereElement::rearm() {
+    armed = false;
 }
 
 void SphereElement::draw() {
@@ -271,6 +392,7 @@ void SphereElement::drawStepLabel() {
 
 void SphereElement::onUndoDrag() {
     if (ballDragged) {
+        rearm();
         angle = undoAngle;
         ballDistance = undoBallDistance;
         started = undoStarted;
@@ -287,6 +409,8 @@ void SphereElement::onUndoDrag() {
 }
 
 void SphereElement::onRelease() {
+    // A ball dropped inside its sphere is removed: nothing more may sound.
+    if (!alive) cancelImpacts();
     sliderDragged = false;
     ballDragged = false;
     showStepLabels = false;

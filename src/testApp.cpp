@@ -4,6 +4,7 @@
 #include "FontTools.h"
 #include "SampleImport.h"
 #include "Sampler.h"
+#include "SphereElement.h"
 #include "WindowSettings.h"
 
 testApp::~testApp() {
@@ -49,6 +50,16 @@ void testApp::update() {
     scene.update();
     recorder.update(notice);
     notice.update();
+    DebugDisplay::status = lateImpactReport();
+}
+
+// Impacts that fell due during a stall of the program (see SphereElement).
+std::string testApp::lateImpactReport() {
+    long long played = SphereElement::lateImpactsPlayed;
+    long long dropped = SphereElement::lateImpactsDropped;
+    if (played == 0 && dropped == 0) return "";
+    return "late impacts: " + ofToString(played) + " played late, " + ofToString(dropped) +
+           " dropped";
 }
 
 void testApp::draw() {

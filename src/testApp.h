@@ -6,6 +6,8 @@
 // gesture goes unchanged to the scene. Destruction saves again. R also starts
 // and stops recording what is heard; sound files dropped on the window become
 // new samples.
+#include <string>
+
 #include "GestureDetector.h"
 #include "GestureListener.h"
 #include "Notice.h"
@@ -48,6 +50,9 @@ public:
     void onUndoDrag() override;
 
     void mouseScroll(int device, int wheel, int amount) override;
+
+    // The debug display's status line: impacts a stall made late; "" for none.
+    static std::string lateImpactReport();
 
 private:
     void recordMouse(int x, int y);

@@ -3,8 +3,10 @@
 
 #include "DebugDisplay.h"
 #include "FontTools.h"
+#include "SphereElement.h"
 #include "ofTestSupport.h"
 #include "shell_fixture.h"
+#include "testApp.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ protected:
         DebugDisplay::title.clear();
         DebugDisplay::messages.clear();
         DebugDisplay::notify("", 0);
+        DebugDisplay::status.clear();
+        SphereElement::lateImpactsPlayed = SphereElement::lateImpactsDropped = 0;
         ofTestDestroyContext();
         TempDataTest::TearDown();
     }
@@ -140,4 +144,22 @@ TEST_F(DisplayTest, EmptyDisplayDrawsNothingAndLeavesDarkBlue) {
     const ofColor c = ofGetColor();
     EXPECT_EQ(c.b, 128);
     EXPECT_EQ(c.r, 0);
+}
+
+// Late impacts appear as a status line below the messages, in the same blue,
+// once there are any; before that the report is empty and draws nothing.
+TEST_F(DisplayTest, LateImpactsShowAsAStatusLineBelowTheMessages) {
+    EXPECT_EQ(testApp::lateImpactReport(), "");
+    SphereElement::lateImpactsPlayed = 2;
+    SphereElement::lateImpactsDropped = 5;
+    DebugDisplay::status = testApp::lateImpactReport();
+    EXPECT_EQ(DebugDisplay::status, "late impacts: 2 played late, 5 dropped");
+    DebugDisplay::messages = {"ONE"};
+    ofTestBeginFrame();
+    DebugDisplay::draw();
+    const Box blue =
+        inkBox(ofTestReadPixels(), [](int r, int g, int b) { return b > 60 && r < 60 && g < 60; });
+    EXPECT_GE(blue.bottom, 75) << "a line below the message";
+    EXPECT_LT(blue.bottom, 95);
+    EXPECT_GT(blue.right, 30 + 150) << "more than the message: the report";
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "SphereTestSupport.h"
+#include "ofSoundClock.h"
 
 using sphere_test::DataFolderTest;
 
@@ -16,19 +17,32 @@ std::uint64_t voicesStarted() {
     return ofSoundGetVoicesStarted();
 }
 
+// The clock time an impact stands for: its voice's frame less the latency.
+double impactOf(const ofSoundVoiceInfo& v) {
+    return ofSoundClockFrameToMillis(double(v.startFrame)) - ofSoundClockLatencyMillis();
+}
+
 // Runs update() once per millisecond from `from` to `to` (inclusive) and
-// returns the clock values at which a voice started.
-std::vector<int> soundTimes(SphereElement& e, int from, int to) {
-    std::vector<int> times;
+// returns the impact times of the voices it scheduled, in order.
+std::vector<double> soundTimes(SphereElement& e, int from, int to) {
+    std::uint64_t before = voicesStarted();
     for (int t = from; t <= to; t++) {
         ofTestSetElapsedTimeMillis(t);
-        std::uint64_t before = voicesStarted();
         e.update();
-        std::uint64_t started = voicesStarted() - before;
-        EXPECT_LE(started, 1u) << "at " << t;
-        if (started > 0) times.push_back(t);
+    }
+    std::vector<ofSoundVoiceInfo> voices = ofSoundGetVoices();
+    std::size_t added = std::size_t(voicesStarted() - before);
+    std::vector<double> times;
+    for (std::size_t i = voices.size() - std::min(added, voices.size()); i < voices.size(); ++i) {
+        times.push_back(impactOf(voices[i]));
     }
     return times;
+}
+
+// Impact times agree when they fall on the same output frame.
+void expectImpacts(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.011) << i;
 }
 
 }  // namespace
@@ -151,6 +165,9 @@ TEST_F(ElementTest, EachControlMovesOnlyAtItsZoomLevel) {
     }
 }
 
+// Impacts come every pi x 80 / 0.7 = 359.04 ms, the first 179.52 ms after the
+// phase origin, each scheduled at its exact time and cutting the one before on
+// that same frame, with the volume and speed it had when it was scheduled.
 TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
     ofTestSetElapsedTimeMillis(1000);
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0.5f, 1000, 0);
@@ -158,23 +175,22 @@ TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
     ASSERT_TRUE(e.player.isLoaded());
     e.setVolume(0.5f);
 
-    std::vector<int> times = soundTimes(e, 1000, 2200);
-    EXPECT_EQ(times, (std::vector<int>{1180, 1539, 1898}));
+    expectImpacts(soundTimes(e, 1000, 2200), {1179.52, 1538.56, 1897.60});
+    EXPECT_DOUBLE_EQ(e.impactTime(2) - e.impactTime(1), 3.14159265358979323846 * 80 / 0.7f);
 
-    // One voice sounds: each impact cut the previous one.
-    std::vector<ofSoundVoiceInfo> sounding;
-    for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
-        if (!v.stopping) sounding.push_back(v);
+    std::vector<ofSoundVoiceInfo> voices = ofSoundGetVoices();
+    ASSERT_EQ(voices.size(), 3u);
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        EXPECT_NE(voices[i].path.find("0.wav"), std::string::npos);
+        EXPECT_FLOAT_EQ(voices[i].gain, 0.1f);
+        EXPECT_FLOAT_EQ(voices[i].speed, 0.55f);
+        std::uint64_t cut = i + 1 < voices.size() ? voices[i + 1].startFrame : ~0ull;
+        EXPECT_EQ(voices[i].stopFrame, cut) << "each impact cuts the one before";
     }
-    ASSERT_EQ(sounding.size(), 1u);
-    EXPECT_NE(sounding[0].path.find("0.wav"), std::string::npos);
-    EXPECT_FLOAT_EQ(sounding[0].gain, 0.1f);
-    EXPECT_FLOAT_EQ(sounding[0].speed, 0.55f);
 
-    // A new volume reaches only the next impact.
+    // A new volume reaches the impacts scheduled after it.
     e.setVolume(1);
-    soundTimes(e, 2201, 2260);
-    ASSERT_FALSE(ofSoundGetVoices().empty());
+    expectImpacts(soundTimes(e, 2201, 2260), {2256.64});
     EXPECT_FLOAT_EQ(ofSoundGetVoices().back().gain, 0.2f);
 }
 
@@ -207,57 +223,69 @@ TEST_F(ElementTest, BallBouncesBetweenTrackEndAndRim) {
     EXPECT_FLOAT_EQ(e.flashTimer.getProgress(), 1);
 }
 
+// Nothing at or before the first update is heard; it schedules only what lies
+// ahead, and nothing at all when its own sign change is the one it skips.
 TEST_F(ElementTest, FirstUpdateNeverSounds) {
     for (int age : {0, 100, 179, 180, 300, 600, 10000}) {
+        ofSoundResetForTesting();
         ofTestSetElapsedTimeMillis(20000);
         SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 20000 - age, 0);
-        std::uint64_t before = voicesStarted();
         e.update();
-        EXPECT_EQ(voicesStarted(), before) << "age " << age;
+        for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
+            EXPECT_GT(impactOf(v), 20000) << "age " << age;
+        }
+        if (e.bounce > 0 && e.positiveHalf) {
+            EXPECT_TRUE(ofSoundGetVoices().empty()) << "age " << age;
+        }
     }
 }
 
+// Two sign changes in consecutive frames sound once: at frames this far apart
+// the frame rule skips the second impact, and so does the schedule.
 TEST_F(ElementTest, SignChangesInConsecutiveFramesSoundOnce) {
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
-    // Clock values (ballDistance 80): 0 rests, 200 past the first impact, 600
-    // past the second, 1000 past the third.
+    // Clock values (ballDistance 80, impacts at 179.5, 538.6, 897.6): 0 rests,
+    // 200 past the first impact, 600 past the second, 1000 past the third.
     struct Frame {
         int t;
-        bool sounds;
+        bool flashes;
     } frames[] = {{0, false},   {10, false}, {200, true},  // first impact
                   {600, false},                            // next frame: silent
                   {610, false}, {1000, true}};             // a quiet frame re-arms
     for (const Frame& f : frames) {
         ofTestSetElapsedTimeMillis(f.t);
-        std::uint64_t before = voicesStarted();
         e.update();
-        EXPECT_EQ(voicesStarted() - before, f.sounds ? 1u : 0u) << "at " << f.t;
+        EXPECT_EQ(e.frameTrigger, f.flashes) << "at " << f.t;
     }
+    std::vector<double> heard;
+    for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) heard.push_back(impactOf(v));
+    expectImpacts(heard, {e.impactTime(0), e.impactTime(2)});
 }
 
 TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
-    soundTimes(e, 0, 300);  // ball rising, cos negative
+    expectImpacts(soundTimes(e, 0, 200), {179.52});  // then the ball rises, cos negative
+    soundTimes(e, 201, 300);
     e.onRelease();
     ofTestSetElapsedTimeMillis(301);
     e.setBall(ofVec2f(310, 0));
-    std::vector<int> times = soundTimes(e, 302, 1000);
-    EXPECT_TRUE(times.empty());
+    EXPECT_TRUE(soundTimes(e, 302, 1000).empty());
     EXPECT_EQ(e.started, 1000);
     EXPECT_NEAR(e.ballPos.x, 380, 1e-3);
-    // Let go: the first impact comes 180 ms later.
+    // Let go: the first impact comes 179.5 ms later.
     e.onRelease();
-    EXPECT_EQ(soundTimes(e, 1001, 1300), (std::vector<int>{1180}));
+    expectImpacts(soundTimes(e, 1001, 1300), {1179.52});
 }
 
 TEST_F(ElementTest, StartedAheadOfTheClockStillBounces) {
     // Written by an earlier run that had run longer than this one.
     ofTestSetElapsedTimeMillis(500);
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 500 + 100000, 0);
-    std::vector<int> times = soundTimes(e, 500, 2500);
+    std::vector<double> times = soundTimes(e, 500, 2500);
     ASSERT_GE(times.size(), 4u);
     for (size_t i = 1; i < times.size(); i++) {
-        EXPECT_NEAR(times[i] - times[i - 1], 359, 1) << "between impacts " << i - 1 << ", " << i;
+        EXPECT_NEAR(times[i] - times[i - 1], 359.04, 0.03)
+            << "between impacts " << i - 1 << ", " << i;
     }
     EXPECT_GE(e.bounce, 0);
     EXPECT_LE(e.bounce, 1);

@@ -8,16 +8,26 @@ namespace {
 // About a quarter of a second at 512 frames: long enough to see the burst of
 // callbacks with which a sound server fills its buffer at the start.
 constexpr int warmUpCallbacks = 24;
-// Bounds on the line's slope and on the loop's rate estimate, relative to the
-// nominal rate: real clocks drift by well under 0.1 %, and a 2 % tempo bend
-// while a stall is absorbed is heard as no jump.
-constexpr double maxSlope = 0.02, maxRate = 0.002;
+// Bounds on the loop's rate estimate and on the line's slope beside it,
+// relative to the nominal rate. Device clocks drift by well under 0.1 %, but a
+// sound server starved of CPU can fall behind by several per cent; a 2 % bend
+// beyond the rate while an error is absorbed is heard as no jump.
+constexpr double maxRate = 0.06, maxBend = 0.02;
+// One late callback moves the loop as if it were at most this late (ms): a
+// busy machine delays single callbacks by much more than the line wanders.
+constexpr double clipMillis = 3.0;
+// An error beyond stepMillis in the same direction for stepCallbacks
+// callbacks in a row is a step (an underrun, a stalled device), not jitter:
+// the line then bends by slewRate toward it until it has caught up.
+constexpr double stepMillis = 5.0, slewRate = 0.01;
+constexpr int stepCallbacks = 16;
 constexpr double pi = 3.14159265358979323846;
 
 // The loop's bandwidth in Hz, seconds after the warm-up: wide at first so that
-// it settles quickly, then narrow so that callback jitter stays out of the line.
+// it settles quickly, then narrow so that callback jitter (and the slow
+// sawtooth of a sound server's buffer level) stays out of the line.
 double bandwidth(double seconds) {
-    return std::max(0.1, 1.0 / (1.0 + seconds / 2.0));
+    return std::max(0.02, 1.0 / (1.0 + seconds));
 }
 
 }  // namespace
@@ -28,11 +38,15 @@ ofSoundClockFilter::ofSoundClockFilter(double nominalMillisPerFrame)
       rate(nominalMillisPerFrame),
       offset(0) {}
 
-// Callbacks come late, never early, against the device's demand, so the
-// earliest line seen is the best start; the loop refines it afterwards.
+// Callbacks come late rather than early against the device's demand, so the
+// earliest line seen is the best start; the loop refines it afterwards. A
+// long pause (a sound server still connecting after the first callback)
+// starts the search again.
 void ofSoundClockFilter::warmUp(double millis, std::uint64_t frame) {
     double o = millis - double(frame) * nominal;
-    offset = updates == 1 ? o : std::min(offset, o);
+    bool paused = updates > 1 && millis - lastMillis > 100.0;
+    offset = updates == 1 || paused ? o : std::min(offset, o);
+    lastMillis = millis;
     frame0 = frame;
     millis0 = offset + double(frame) * nominal;
     millisPerFrame = nominal;
@@ -40,19 +54,44 @@ void ofSoundClockFilter::warmUp(double millis, std::uint64_t frame) {
 
 void ofSoundClockFilter::update(double millis, std::uint64_t frame) {
     ++updates;
-    if (updates <= warmUpCallbacks) return warmUp(millis, frame);
+    if (updates <= warmUpCallbacks) {
+        loopStart = updates;
+        return warmUp(millis, frame);
+    }
     if (frame <= frame0) return;
     const double n = double(frame - frame0);
     // The new line starts where the old one stands at this frame, so it is
     // continuous; only its slope follows the error.
     const double predicted = millis0 + n * millisPerFrame;
     const double e = millis - predicted;
-    const double seconds = double(updates - warmUpCallbacks) * n * nominal / 1000.0;
-    const double w = 2 * pi * bandwidth(seconds) * n * rate / 1000.0;
-    const double b = std::sqrt(2.0) * w, c = w * w;
     frame0 = frame;
     millis0 = predicted;
-    rate = std::clamp(rate + c * e / n, nominal * (1 - maxRate), nominal * (1 + maxRate));
-    millisPerFrame =
-        std::clamp(rate + b * e / n, nominal * (1 - maxSlope), nominal * (1 + maxSlope));
+    if (followStep(e)) return;
+    const double seconds = double(updates - loopStart) * n * nominal / 1000.0;
+    const double w = 2 * pi * bandwidth(seconds) * n * rate / 1000.0;
+    const double b = std::sqrt(2.0) * w, c = w * w;
+    const double clipped = std::clamp(e, -clipMillis, clipMillis);
+    rate = std::clamp(rate + c * clipped / n, nominal * (1 - maxRate), nominal * (1 + maxRate));
+    const double bend = std::clamp(b * clipped / n, -nominal * maxBend, nominal * maxBend);
+    millisPerFrame = rate + bend;
+}
+
+// True while the line bends toward a step instead of following the loop.
+bool ofSoundClockFilter::followStep(double e) {
+    int sign = e > 0 ? 1 : -1;
+    if (std::fabs(e) > stepMillis) {
+        beyond = beyond * sign > 0 ? beyond + sign : sign;
+    } else {
+        beyond = 0;
+    }
+    if (slewing == 0 && std::abs(beyond) >= stepCallbacks) slewing = sign;
+    if (slewing != 0 && (std::fabs(e) < 1.0 || e * slewing < 0)) {
+        // The rest is the loop's, widened again for a few seconds so that it
+        // takes up what the noisy error left over quickly.
+        slewing = 0;
+        loopStart = updates - int(2000.0 / (nominal * 512));
+    }
+    if (slewing == 0) return false;
+    millisPerFrame = rate * (1 + slewRate * slewing);
+    return true;
 }

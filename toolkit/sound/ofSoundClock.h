@@ -7,8 +7,9 @@
 // With a device open the mapping follows the audio callbacks: each callback
 // reads the program clock, and a delay-locked loop smooths those readings into
 // a line through the frames, so callback jitter stays out of the mapping and a
-// drift, stall or underrun is absorbed gradually (the line never jumps and its
-// slope stays within 2 % of the nominal rate).
+// drift, stall or underrun is absorbed gradually: the line never jumps, its
+// slope bends at most 2 % away from the rate the loop has learnt, and a step
+// (a stall, an underrun) is taken up at a 1 % bend.
 //
 // Without a device (tests, offline rendering) the same functions run on an
 // exact line: frame F sounds at origin + F * 1000 / rate milliseconds, and
@@ -62,7 +63,12 @@ public:
 
 private:
     void warmUp(double millis, std::uint64_t frame);
-    double nominal;  // ms per frame
-    double rate;     // the loop's estimate of ms per frame, near nominal
-    double offset;   // warm-up: earliest callback line seen, millis - frame * nominal
+    bool followStep(double error);
+    double nominal;         // ms per frame
+    double rate;            // the loop's estimate of ms per frame, near nominal
+    double offset;          // warm-up: earliest callback line seen, millis - frame * nominal
+    double lastMillis = 0;  // warm-up: the previous callback's time
+    int beyond = 0;         // callbacks in a row off by a step, signed by direction
+    int slewing = 0;        // -1 or 1 while the line bends toward a step
+    int loopStart = 0;      // callback from which the loop's bandwidth narrows
 };

@@ -70,20 +70,19 @@ void cancel(Mixer& m, std::uint64_t id, std::uint64_t from) {
 void apply(Mixer& m, const Command& c) {
     const std::uint64_t next = m.framesRendered.load(std::memory_order_relaxed);
     switch (c.kind) {
-    case Command::Start:
-        if (m.voices.size() >= maxVoices) steal(m);
-        m.voices.push_back(c.voice);
-        m.voices.back().startFrame = std::max(c.voice.startFrame, next);
-        break;
-    case Command::Stop:
-        stop(m, c.id, std::max(c.frame, next));
-        break;
-    case Command::Cancel:
-        cancel(m, c.id, c.frame);
-        break;
+        case Command::Start:
+            if (m.voices.size() >= maxVoices) steal(m);
+            m.voices.push_back(c.voice);
+            m.voices.back().startFrame = std::max(c.voice.startFrame, next);
+            break;
+        case Command::Stop:
+            stop(m, c.id, std::max(c.frame, next));
+            break;
+        case Command::Cancel:
+            cancel(m, c.id, c.frame);
+            break;
     }
 }
-
 
 // Quiet material passes untouched; peaks above the knee bend smoothly toward 1.
 void softLimit(float* out, int samples) {
@@ -213,8 +212,8 @@ std::vector<ofSoundVoiceInfo> ofSoundGetVoices() {
     out.reserve(m.records.size());
     for (const Record& r : m.records) {
         bool stopping = r.cancelled || r.stopFrame != ofSoundNever;
-        out.push_back(ofSoundVoiceInfo{r.playerId, r.name, r.gain, r.speed, stopping,
-                                       r.startFrame, r.cancelled ? r.startFrame : r.stopFrame});
+        out.push_back(ofSoundVoiceInfo{r.playerId, r.name, r.gain, r.speed, stopping, r.startFrame,
+                                       r.cancelled ? r.startFrame : r.stopFrame});
     }
     return out;
 }

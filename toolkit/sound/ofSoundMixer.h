@@ -29,6 +29,9 @@ int ofSoundGetSampleRate();
 // the limiter: the same path the device hears (no device open; tests,
 // benchmarks, offline rendering). Advances the audio clock by frames.
 void ofSoundRender(float* out, int frames);
+// Withdraws every voice that waits for its frame and every stop not yet
+// reached (the program's end: nothing scheduled may sound after it).
+void ofSoundCancelScheduled();
 // The voices the main thread knows: sounding, waiting for their frame, ending.
 std::vector<ofSoundVoiceInfo> ofSoundGetVoices();
 // Voices started since program start; tests compare before and after.

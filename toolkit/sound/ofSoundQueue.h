@@ -11,8 +11,7 @@ template <typename T>
 class ofSoundQueue {
 public:
     // capacity: the most items held at once.
-    explicit ofSoundQueue(std::size_t capacity)
-        : size(capacity + 1), items(new T[capacity + 1]) {}
+    explicit ofSoundQueue(std::size_t capacity) : size(capacity + 1), items(new T[capacity + 1]) {}
 
     // Producer thread only. False (the item dropped) when the queue is full.
     bool push(const T& item) {

@@ -22,12 +22,33 @@ bool stopping(const Record& r) {
 }
 
 void sendStop(Mixer& m, Record& r, std::uint64_t frame) {
-    if (r.cancelled || r.stopFrame <= frame) return;
+    if (r.stopFrame <= frame) return;
     Command c{Command::Stop, r.id, frame, {}};
     if (send(m, c)) {
         r.stopFrame = frame;
     } else {
         refuse(m, "a stop request was dropped, the audio device does not keep up");
+    }
+}
+
+// Withdraws, for the voices `which` picks, what has not happened at fromFrame.
+template <typename Which>
+void cancelVoices(Mixer& m, std::uint64_t fromFrame, Which which) {
+    reap(m);
+    for (Record& r : m.records) {
+        if (!which(r) || r.cancelled) continue;
+        bool waiting = r.startFrame != ofSoundAtOnce && r.startFrame >= fromFrame;
+        bool stopLater = r.stopFrame != ofSoundNever && r.stopFrame >= fromFrame;
+        if (!waiting && !stopLater) continue;
+        if (!send(m, Command{Command::Cancel, r.id, fromFrame, {}})) {
+            refuse(m, "a cancel request was dropped, the audio device does not keep up");
+            continue;
+        }
+        if (waiting) {
+            r.cancelled = true;
+        } else {
+            r.stopFrame = ofSoundNever;
+        }
     }
 }
 
@@ -108,23 +129,11 @@ void ofSoundStopPlayerVoices(unsigned long long playerId, std::uint64_t atFrame)
 }
 
 void ofSoundCancelPlayerVoices(unsigned long long playerId, std::uint64_t fromFrame) {
-    Mixer& m = mixer();
-    reap(m);
-    for (Record& r : m.records) {
-        if (r.playerId != playerId || r.cancelled) continue;
-        bool waiting = r.startFrame != ofSoundAtOnce && r.startFrame >= fromFrame;
-        bool stopLater = r.stopFrame != ofSoundNever && r.stopFrame >= fromFrame;
-        if (!waiting && !stopLater) continue;
-        if (!send(m, Command{Command::Cancel, r.id, fromFrame, {}})) {
-            refuse(m, "a cancel request was dropped, the audio device does not keep up");
-            continue;
-        }
-        if (waiting) {
-            r.cancelled = true;
-        } else {
-            r.stopFrame = ofSoundNever;
-        }
-    }
+    cancelVoices(mixer(), fromFrame, [&](const Record& r) { return r.playerId == playerId; });
+}
+
+void ofSoundCancelScheduled() {
+    cancelVoices(mixer(), ofSoundAtOnce, [](const Record&) { return true; });
 }
 
 bool ofSoundPlayerSounding(unsigned long long playerId) {

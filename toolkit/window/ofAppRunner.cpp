@@ -432,6 +432,7 @@ int ofRunApp(ofBaseApp* app) {
         }
         pacer.endFrame();
     }
+    ofSoundCancelScheduled();
     app->exit();
     delete app;
     ofSoundShutdown();

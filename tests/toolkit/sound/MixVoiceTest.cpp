@@ -13,8 +13,9 @@ struct Fixture {
         for (int i = 1; i <= 10; ++i) padded[i] = 0.5f;
     }
     ofSoundMixVoice voice(std::uint64_t startFrame, std::uint64_t stopFrame = ofSoundNever) {
-        return ofSoundMixVoice{1,          padded.data() + 1, 1, 0, 10ull << 32, 1ull << 32, 1.0f,
-                               0.0f,       -1,                4, startFrame,  stopFrame};
+        return ofSoundMixVoice{
+            1, padded.data() + 1, 1,        0, 10ull << 32, 1ull << 32, 1.0f, 0.0f, -1,
+            4, startFrame,        stopFrame};
     }
 };
 
