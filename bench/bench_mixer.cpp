@@ -1,6 +1,11 @@
 // Cost of the in-memory mixer: device-sized blocks of 512 frames with N voices
 // at speed 1.3 (resampled), half of them stereo. "audio_x" is seconds of audio
 // rendered per second of CPU; with 256 voices it must stay at 20 or more.
+// BM_ScheduleImpact: the main thread's cost of placing one impact on a stream
+// frame (stop the previous voice there, start the new one), beside 256 voices.
+// BM_ElementFrames: a frame of 500 bouncing elements, with their sounds
+// scheduled (Arg 1) or with no sample loaded (Arg 0); the difference per
+// impact is what scheduling adds to the frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "Orbiloom.h"
+#include "SphereElement.h"
+#include "ofAppState.h"
+#include "ofFileUtils.h"
+#include "ofSoundClock.h"
 #include "ofSoundMixer.h"
 #include "ofSoundPlayer.h"
 
@@ -85,6 +95,78 @@ void BM_Mixer(benchmark::State& state) {
     std::filesystem::remove(stereo);
 }
 BENCHMARK(BM_Mixer)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
+
+void BM_ScheduleImpact(benchmark::State& state) {
+    const std::string mono = writeFixture(1);
+    ofSoundResetForTesting();
+    std::vector<std::unique_ptr<ofSoundPlayer>> players;
+    for (int i = 0; i < 256; ++i) {
+        players.push_back(std::make_unique<ofSoundPlayer>());
+        players.back()->loadSound(mono);
+        players.back()->play();
+    }
+    ofSoundPlayer p;
+    p.loadSound(mono);
+    std::vector<float> out(2 * blockFrames);
+    for (auto _ : state) {
+        // A block of audio between impacts, as between frames of a busy scene.
+        state.PauseTiming();
+        ofSoundRender(out.data(), blockFrames);
+        std::uint64_t frame = ofSoundClockEarliestFrame() + 1000;
+        state.ResumeTiming();
+        p.stopAt(frame);
+        p.setVolume(0.1f);
+        p.setSpeed(0.55f);
+        p.playAt(frame);
+    }
+    state.counters["per_impact"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    players.clear();
+    ofSoundResetForTesting();
+    std::filesystem::remove(mono);
+}
+BENCHMARK(BM_ScheduleImpact);
+
+void BM_ElementFrames(benchmark::State& state) {
+    const bool loaded = state.range(0) != 0;
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orbiloom-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "sfx");
+    std::filesystem::rename(writeFixture(1), dir / "sfx" / "0.wav");
+    ofSetDataPathRoot(dir.string());
+    Orbiloom::setClassTunables();
+    Orbiloom::zoomLevel = 1;
+    ofSoundResetForTesting();
+    ofTestSetElapsedTimeMillisPrecise(0);
+    std::vector<std::unique_ptr<SphereElement>> elements;
+    for (int i = 0; i < 500; ++i) {
+        float d = 310.0f + 40.0f * float(i % 5);  // tracks of 80 to 240 units
+        elements.push_back(
+            std::make_unique<SphereElement>(ofVec2f(0, 0), ofVec2f(d, 0), 0.5f, -7 * i, 0));
+        if (!loaded) elements.back()->player.unloadSound();
+    }
+    std::vector<float> out(2 * 800);
+    double now = 0;
+    std::uint64_t before = ofSoundGetVoicesStarted();
+    for (auto _ : state) {
+        state.PauseTiming();
+        now += 1000.0 / 60;
+        ofTestSetElapsedTimeMillisPrecise(now);
+        // The device renders the frame's 800 frames of sound meanwhile.
+        ofSoundRender(out.data(), 800);
+        state.ResumeTiming();
+        for (auto& e : elements) e->update();
+    }
+    double impacts = double(ofSoundGetVoicesStarted() - before);
+    state.counters["impacts_per_frame"] = impacts / double(state.iterations());
+    state.counters["per_frame"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    elements.clear();
+    ofSoundResetForTesting();
+    ofTestUseRealClock();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ElementFrames)->Arg(0)->Arg(1)->Iterations(3000);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // One decoded sound file, immutable once loaded and shared by every player of
 // that file through a weak cache: the first load decodes, later loads of the same
 // file (same real path, size and modification time) reuse the copy while any
-// player or voice still holds it.
+// player or voice still holds it. Loaded and released on the main thread; the
+// rendering side only reads the samples of a buffer the main thread keeps alive.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,6 @@ struct ofSoundBuffer {
 
 // Decodes the file at an absolute path, or returns the cached copy. Null, with
 // one log line, for anything that is not a regular, readable, complete sound;
-// the reason also goes to *why when given.
+// the reason also goes to *why when given. Main thread.
 std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path,
                                                        std::string* why = nullptr);
