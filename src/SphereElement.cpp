@@ -191,16 +191,16 @@ void SphereElement::scheduleImpacts(long long now) {
     double period = pi * ballDistance / Orbiloom::bounceSpeed;
     long long k = static_cast<long long>(std::floor((scheduledUntil - started) / period - 0.5));
     for (double t = impactTime(k); t <= until; t = impactTime(++k)) {
-        if (t > scheduledUntil) placeImpact(t);
+        if (t > scheduledUntil) placeImpact(t, now);
     }
     // The look-ahead may shrink; what lay within it stays handled.
     scheduledUntil = std::max(scheduledUntil, until);
 }
 
 // How far ahead to schedule: the longest gap between updates over the last
-// second or two, plus one audio block, so an impact is handed over before the
+// two to four seconds, plus one audio block, so an impact is handed over before the
 // audio side renders it even when the next frame comes late. Capped; right
-// after creation or a return on screen the cap holds for a second, until
+// after creation or a return on screen the cap holds for two seconds, until
 // gaps are known.
 double SphereElement::lookAhead(long long now) {
     if (!armed) {
@@ -208,7 +208,7 @@ double SphereElement::lookAhead(long long now) {
         gapMax[1] = maxLookAheadMillis;
         gapSince = now;
     } else {
-        if (now - gapSince > 1000) {
+        if (now - gapSince > 2000) {
             gapMax[1] = gapMax[0];
             gapMax[0] = 0;
             gapSince = now;
@@ -220,20 +220,21 @@ double SphereElement::lookAhead(long long now) {
     return std::min(maxLookAheadMillis, gap + ofSoundClockBlockMillis());
 }
 
-// Every impact sounds its constant latency after its exact time. One whose
-// frame has already gone by (a stall longer than the look-ahead) plays at
-// once if it is only slightly late, else it is dropped: a late burst of
-// stacked sounds would be worse than a missing one.
-void SphereElement::placeImpact(double time) {
+// Every impact sounds its constant latency after its exact time. One that
+// fell due before this frame (the program stalled for longer than the
+// look-ahead) plays at once if it is only slightly overdue and is dropped if
+// it is later: a late burst of stacked sounds would be worse than a missing
+// one. One whose frame the device has already rendered, though the program
+// was in time (a sound server refilling its buffer in a burst), plays at once.
+void SphereElement::placeImpact(double time, long long now) {
+    double overdue = double(now) - time;
+    if (overdue > lateImpactMillis) {
+        ++lateImpactsDropped;
+        return;
+    }
     std::uint64_t frame = ofSoundClockFrameAt(time + ofSoundClockLatencyMillis());
     std::uint64_t earliest = ofSoundClockEarliestFrame();
     if (frame < earliest) {
-        double late =
-            ofSoundClockFrameToMillis(double(earliest)) - (time + ofSoundClockLatencyMillis());
-        if (late > lateImpactMillis) {
-            ++lateImpactsDropped;
-            return;
-        }
         ++lateImpactsPlayed;
         frame = earliest;
     }

@@ -46,10 +46,11 @@ public:
     // not skipped. It flashes the ball; the sound comes from the schedule.
     bool frameTrigger = false;
 
-    // Impacts that fell due while the program stalled, since start: played at
-    // once when slightly late, dropped when later (see lateImpactMillis).
+    // Impacts that missed their frame, since start: played at once (slightly
+    // overdue after a stall, or their frame already rendered), or dropped
+    // (overdue by more than lateImpactMillis).
     static long long lateImpactsPlayed, lateImpactsDropped;
-    // How late an impact may still sound, ms; a later one is dropped.
+    // How long after its time an impact may still sound, ms; a later one is dropped.
     static constexpr double lateImpactMillis = 30;
     // The longest look-ahead, ms: frames further apart make impacts late.
     static constexpr double maxLookAheadMillis = 250;
@@ -95,12 +96,12 @@ private:
     bool armed = false;         // false: the next update starts from its own time
     bool holdNext = false;      // the frame rule skips what falls before the next update
     long long lastUpdate = 0;   // clock of the previous update
-    double gapMax[2] = {0, 0};  // longest update gap in this and the previous second
+    double gapMax[2] = {0, 0};  // longest update gap in this and the previous 2 s
     long long gapSince = 0;     // clock at which gapMax[0] began
 
     void scheduleImpacts(long long now);
     double lookAhead(long long now);
-    void placeImpact(double time);
+    void placeImpact(double time, long long now);
     void prunePending();
     void respeedPending();
 

@@ -166,3 +166,32 @@ def sndfile_frames(path):
         return None
     lib.sf_close(handle)
     return info.frames, info.samplerate, info.channels
+
+
+def _match(template, samples, start):
+    """Normalised correlation of template with samples from start on."""
+    seg = samples[start:start + len(template)]
+    if start < 0 or len(seg) < len(template):
+        return -1.0
+    dot = sum(a * b for a, b in zip(template, seg))
+    energy = math.sqrt(sum(b * b for b in seg)) or 1e-12
+    return dot / energy
+
+
+def refine_onsets(samples, rate, coarse, reference=1, span_ms=12.0, search_ms=4.0):
+    """Onset times (s) to the sample. Every impact plays the same sound and cuts
+    its forerunner at the same point, so the waveform around each onset is the
+    same; each coarse onset moves to where the waveform best matches the one
+    around the reference onset (coarse steps of 4 samples, then each sample).
+    Times stay relative to the reference: intervals come out exact."""
+    n, pre = int(rate * span_ms / 1000.0), int(rate * 0.002)
+    r0 = int(coarse[reference] * rate) - pre
+    template = samples[r0:r0 + n]
+    reach = int(rate * search_ms / 1000.0)
+    out = []
+    for c in coarse:
+        c0 = int(c * rate) - pre
+        lag = max(range(-reach, reach + 1, 4), key=lambda k: _match(template, samples, c0 + k))
+        lag = max(range(lag - 4, lag + 5), key=lambda k: _match(template, samples, c0 + k))
+        out.append((c0 + lag + pre) / float(rate))
+    return out

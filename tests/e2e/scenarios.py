@@ -7,6 +7,7 @@ import math
 import os
 import statistics
 import time
+import wave
 
 import audio
 import imaging
@@ -349,29 +350,23 @@ def sound(ctx):
     # The rhythm is judged before the pan: an impact that comes while the
     # volume falls is hardly louder than the tail it cuts, which no onset
     # detector can be sure of.
-    found = [t for t in found if t <= found[0] + 3.4]
+    # The first frames of a software renderer can stall for longer than the
+    # look-ahead, and an impact that much overdue is dropped: judged from the
+    # second second of sound on.
+    found = [t for t in found if found[0] + 0.8 <= t <= found[0] + 3.4]
     gaps = [b - a for a, b in zip(found, found[1:])]
     median = statistics.median(gaps)
     shown = "gaps %s ms" % [round(g * 1000) for g in gaps]
-    # An impact sounds on the first frame after it: with frames far apart on
-    # a starved machine the rhythm smears, and only its middle can be judged.
-    healthy = fps >= 20
+    # Impacts are placed on the audio clock, so the rhythm holds at any frame
+    # rate; the onsets here are coarse (2.5 ms steps), the precise timing is
+    # the rhythm scenario's.
     ctx.check("impacts every pi x ballDistance / bounceSpeed ms (median gap)",
-              near(median, interval, (0.03 if healthy else 0.10) * interval),
+              near(median, interval, 0.03 * interval),
               "median %.1f ms, expected %.1f ms; %s" % (median * 1000, interval * 1000, shown))
-    if healthy:
-        expected_count = round((found[-1] - found[0]) / interval) + 1
-        ctx.check("one onset per impact", len(found) == expected_count,
-                  "%d onsets over %.2f s, expected %d" % (len(found), found[-1] - found[0],
-                                                          expected_count))
-        # Each gap may be off by about two frames and a device block.
-        slack = 2.5 / fps + 0.03
-        worst = max(abs(g - interval) for g in gaps)
-        ctx.check("every gap between impacts near the interval", worst <= slack,
-                  "worst %.1f ms off, allowed %.1f ms; %s" % (worst * 1000, slack * 1000, shown))
-    else:
-        ctx.skip("one onset per impact; every gap near the interval",
-                 "only %.1f frames/s on this machine" % fps)
+    expected_count = round((found[-1] - found[0]) / interval) + 1
+    ctx.check("one onset per impact", len(found) == expected_count,
+              "%d onsets over %.2f s, expected %d; %.1f frames/s"
+              % (len(found), found[-1] - found[0], expected_count, fps))
     wav, rate = audio.read_wav_mono(os.path.join(app.data, "sfx", "%d.wav" % sample))
     own = audio.peak_frequency(wav, rate, 0)
     heard = statistics.median(audio.peak_frequency(played, 48000, int((t + 0.01) * 48000))
@@ -380,6 +375,92 @@ def sound(ctx):
     ctx.check("pitch follows the slider (0.1 + 0.9 x slider)", near(heard / own, speed, 0.02),
               "%.1f Hz against the file's %.1f Hz: ratio %.3f, expected %.3f"
               % (heard, own, heard / own, speed))
+
+
+# --- rhythm: every impact on its exact time, at 60 and near 20 frames/s -----------
+
+
+def silent_wav(path, seconds=0.5, rate=44100):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"\0\0" * int(seconds * rate))
+
+
+def busy_silent_spheres():
+    """50 spheres of 10 balls around the timing sphere, playing a silent sample:
+    they cost frames and mixing, and add nothing to the recording."""
+    spheres = []
+    for i in range(50):
+        c = ((i % 10 - 4.5) * 800.0, (i // 10 - 2) * 900.0)
+        elements = [scene.element_at(c, k * 36 + 5, 80 + 40 * (k % 3), (k + 1) / 11.0)
+                    for k in range(10)]
+        spheres.append(scene.Sphere(SILENT_SAMPLE, c, elements))
+    return spheres
+
+
+SILENT_SAMPLE = 99
+
+
+def rhythm_run(ctx, name, busy):
+    """One ball on an 80-unit track for about 10 s; the onsets found in the
+    recording to the sample, and the frame rate meanwhile."""
+    app = ctx.app(name, sound=True)
+    slider, distance, sample = 0.5, 80, 5
+    spheres = [scene.Sphere(sample, (0, 0), [scene.element_at((0, 0), 0, distance, slider)])]
+    view = scene.View(640, 360, 640.3, 360)
+    if busy:
+        silent_wav(os.path.join(app.data, "sfx", "%d.wav" % SILENT_SAMPLE))
+        spheres += busy_silent_spheres()
+        view = scene.View(640, 360, 640.15, 360)
+    app.write_scene(scene.write(view, spheres))
+    rec_path = os.path.join(app.dir, "played.raw")
+    os.makedirs(app.dir, exist_ok=True)
+    recorder = ctx.sound.record(rec_path)
+    try:
+        app.start()
+        app.click(640, 700)
+        time.sleep(1.0)
+        f0, t0 = app.frames(), time.time()
+        time.sleep(10.5)
+        fps = (app.frames() - f0) / (time.time() - t0)
+        app.terminate()
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    played = audio.drop_dropouts(audio.read_raw_s16(rec_path), 48000)
+    coarse = audio.onsets(played, 48000)
+    return coarse, played, fps, math.pi * distance / BOUNCE_SPEED / 1000.0
+
+
+def rhythm(ctx):
+    if ctx.sound is None:
+        return
+    for name, busy, label in (("rhythm", False, "one ball"),
+                              ("rhythm_busy", True, "beside 500 silent balls")):
+        coarse, played, fps, interval = rhythm_run(ctx, name, busy)
+        what = "%s at %.1f frames/s" % (label, fps)
+        # The first seconds belong to the start: the sound server's first
+        # interval, and first frames that may stall past the look-ahead.
+        coarse = [t for t in coarse if t >= coarse[0] + 2.0] if coarse else []
+        if not ctx.check("%s: at least 21 impacts heard after the first 2 s" % what,
+                         len(coarse) >= 21, "%d onsets" % len(coarse)):
+            continue
+        found = audio.refine_onsets(played, 48000, coarse, reference=0)
+        gaps = [b - a for a, b in zip(found, found[1:])]
+        ok = all(near(g, interval, 0.25 * interval) for g in gaps)
+        ctx.check("%s: one onset per impact" % what, ok,
+                  "gaps %s ms" % [round(g * 1000, 1) for g in gaps])
+        if not ok:
+            continue
+        std = statistics.pstdev(gaps)
+        worst = max(abs(g - interval) for g in gaps)
+        shown = "%d intervals: std %.3f ms, worst %.3f ms off %.2f ms" % (
+            len(gaps), std * 1000, worst * 1000, interval * 1000)
+        print("      %s: %s" % (what, shown), flush=True)
+        ctx.check("%s: interval std <= 0.5 ms" % what, std <= 0.0005, shown)
+        ctx.check("%s: every interval within 2 ms" % what, worst <= 0.002, shown)
 
 
 # --- zoom levels, screenshots, and deleting a sphere on the border band ---------

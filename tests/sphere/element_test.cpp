@@ -175,7 +175,7 @@ TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
     ASSERT_TRUE(e.player.isLoaded());
     e.setVolume(0.5f);
 
-    expectImpacts(soundTimes(e, 1000, 2200), {1179.52, 1538.56, 1897.60});
+    expectImpacts(soundTimes(e, 1000, 2000), {1179.52, 1538.56, 1897.60});
     EXPECT_DOUBLE_EQ(e.impactTime(2) - e.impactTime(1), 3.14159265358979323846 * 80 / 0.7f);
 
     std::vector<ofSoundVoiceInfo> voices = ofSoundGetVoices();
@@ -190,7 +190,7 @@ TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
 
     // A new volume reaches the impacts scheduled after it.
     e.setVolume(1);
-    expectImpacts(soundTimes(e, 2201, 2260), {2256.64});
+    expectImpacts(soundTimes(e, 2001, 2260), {2256.64});
     EXPECT_FLOAT_EQ(ofSoundGetVoices().back().gain, 0.2f);
 }
 
@@ -241,8 +241,11 @@ TEST_F(ElementTest, FirstUpdateNeverSounds) {
 }
 
 // Two sign changes in consecutive frames sound once: at frames this far apart
-// the frame rule skips the second impact, and so does the schedule.
+// the frame rule skips the second impact, and so does the schedule. The third
+// impact falls due 102 ms before the frame that sees it: a stall, so it is
+// dropped and counted.
 TEST_F(ElementTest, SignChangesInConsecutiveFramesSoundOnce) {
+    SphereElement::lateImpactsPlayed = SphereElement::lateImpactsDropped = 0;
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
     // Clock values (ballDistance 80, impacts at 179.5, 538.6, 897.6): 0 rests,
     // 200 past the first impact, 600 past the second, 1000 past the third.
@@ -259,7 +262,9 @@ TEST_F(ElementTest, SignChangesInConsecutiveFramesSoundOnce) {
     }
     std::vector<double> heard;
     for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) heard.push_back(impactOf(v));
-    expectImpacts(heard, {e.impactTime(0), e.impactTime(2)});
+    expectImpacts(heard, {e.impactTime(0)});
+    EXPECT_EQ(SphereElement::lateImpactsDropped, 1);
+    EXPECT_EQ(SphereElement::lateImpactsPlayed, 0);
 }
 
 TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {
@@ -274,7 +279,7 @@ TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {
     EXPECT_NEAR(e.ballPos.x, 380, 1e-3);
     // Let go: the first impact comes 179.5 ms later.
     e.onRelease();
-    expectImpacts(soundTimes(e, 1001, 1300), {1179.52});
+    expectImpacts(soundTimes(e, 1001, 1250), {1179.52});
 }
 
 TEST_F(ElementTest, StartedAheadOfTheClockStillBounces) {

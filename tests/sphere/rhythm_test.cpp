@@ -241,7 +241,7 @@ TEST_F(RhythmTest, SphereDeletedInTheLookAheadSoundsNoMore) {
 TEST_F(RhythmTest, ImpactsMissedInAStallPlayAtOnceOrAreDropped) {
     struct Case {
         const char* name;
-        double stallEnd;  // ms after impact 4's exact time + latency
+        double stallEnd;  // ms after impact 7's exact time + latency
         long played, dropped;
     };
     const Case cases[] = {
@@ -255,17 +255,17 @@ TEST_F(RhythmTest, ImpactsMissedInAStallPlayAtOnceOrAreDropped) {
         SphereElement::lateImpactsPlayed = SphereElement::lateImpactsDropped = 0;
         Stream s(0);
         SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
-        // Impact 4 at 1615.7 ms, when the look-ahead has long narrowed to the
+        // Impact 7 at 2692.8 ms, when the look-ahead has long narrowed to the
         // frame gap and a block.
-        double impact4 = e.impactTime(4);
-        std::vector<double> times = frameTimes(1, 3, {1000.0 / 60});
-        // The frames stop before impact 4 enters the look-ahead and resume late.
-        double last = impact4 - 60;
+        double impact7 = e.impactTime(7);
+        std::vector<double> times = frameTimes(1, 4, {1000.0 / 60});
+        // The frames stop before impact 7 enters the look-ahead and resume late.
+        double last = impact7 - 60;
         std::vector<double> stalled;
         for (double t : times) {
             if (t <= last) stalled.push_back(t);
         }
-        double resume = impact4 + ofSoundClockLatencyMillis() + c.stallEnd;
+        double resume = impact7 + ofSoundClockLatencyMillis() + c.stallEnd;
         for (double t = resume; t < resume + 800; t += 1000.0 / 60) stalled.push_back(t);
         s.frames(stalled, [&](double) { e.update(); });
         EXPECT_EQ(SphereElement::lateImpactsPlayed, c.played);
@@ -274,18 +274,18 @@ TEST_F(RhythmTest, ImpactsMissedInAStallPlayAtOnceOrAreDropped) {
         std::vector<long> got = s.onsets();
         while (!got.empty() && got.back() >= usable) got.pop_back();
         std::vector<long> want = predictedUpTo(0, 80, usable, 0);
-        // Impacts 0 to 3 on time; then the late one, if it plays, on the
+        // Impacts 0 to 6 on time; then the late one, if it plays, on the
         // first frame the device has not rendered; then on time again.
-        ASSERT_GE(got.size(), 4u);
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1);
-        std::size_t next = 4;
+        ASSERT_GE(got.size(), 7u);
+        for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(got[i], want[i], 1);
+        std::size_t next = 7;
         if (c.played) {
             ASSERT_GT(got.size(), next);
-            EXPECT_GT(got[next], want[4]);
-            EXPECT_LT(got[next] - want[4], long(0.031 * rate));
+            EXPECT_GT(got[next], want[7]);
+            EXPECT_LT(got[next] - want[7], long(0.031 * rate));
             ++next;
         }
-        std::size_t firstOnTime = 4 + std::size_t(c.played + c.dropped);
+        std::size_t firstOnTime = 7 + std::size_t(c.played + c.dropped);
         ASSERT_EQ(got.size() - next, want.size() - firstOnTime);
         for (std::size_t i = next; i < got.size(); ++i) {
             EXPECT_NEAR(got[i], want[firstOnTime + (i - next)], 1);
