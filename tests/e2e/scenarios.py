@@ -828,9 +828,7 @@ def undo(ctx):
                    "%s onsets per sounding run, %.1f frames/s" % ([len(r) for r in runs], fps))
     if not ok:
         return
-    if fps < 20:
-        ctx.skip("undo: the rhythm after the undo", "only %.1f frames/s on this machine" % fps)
-        return
+    # Impacts are placed on the audio clock: the rhythm is judged at any frame rate.
     interval = math.pi * distance / BOUNCE_SPEED / 1000.0
     # The rhythm within the run after the undo, with the machine's dropouts
     # taken out (the first impact after the undo may sound or not).
