@@ -14,12 +14,11 @@ void DebugDisplay::draw() {
         ofDrawBitmapString(messages[i], 30, 60 + 15 * static_cast<float>(i));
     }
     std::string shown = currentNotice();
-    float line = 60 + 15 * static_cast<float>(messages.size());
     if (!shown.empty()) {
-        ofDrawBitmapString(shown, 30, line);
-        line += 15;
+        ofDrawBitmapString(shown, 30, 60 + 15 * static_cast<float>(messages.size()));
     }
-    if (!status.empty()) ofDrawBitmapString(status, 30, line);
+    // Above the title, in the same blue as the messages: a row nothing else uses.
+    if (!status.empty()) ofDrawBitmapString(status, 30, 14);
 }
 
 void DebugDisplay::notify(const std::string& text, int ms) {

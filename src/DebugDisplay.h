@@ -2,8 +2,8 @@
 // A title and message lines drawn in the top left corner with the bitmap font,
 // over everything else; empty unless a developer fills it. A notice is one
 // more line that shows for a while, such as what an undo took back. The status
-// line below it is the program's own report (late impacts), empty while there
-// is nothing to report.
+// line above the title is the program's own report (late impacts), empty
+// while there is nothing to report.
 #include <string>
 #include <vector>
 

@@ -146,20 +146,20 @@ TEST_F(DisplayTest, EmptyDisplayDrawsNothingAndLeavesDarkBlue) {
     EXPECT_EQ(c.r, 0);
 }
 
-// Late impacts appear as a status line below the messages, in the same blue,
+// Late impacts appear as a status line above the title, in the messages' blue,
 // once there are any; before that the report is empty and draws nothing.
-TEST_F(DisplayTest, LateImpactsShowAsAStatusLineBelowTheMessages) {
+TEST_F(DisplayTest, LateImpactsShowAsAStatusLineAboveTheTitle) {
     EXPECT_EQ(testApp::lateImpactReport(), "");
     SphereElement::lateImpactsPlayed = 2;
     SphereElement::lateImpactsDropped = 5;
     DebugDisplay::status = testApp::lateImpactReport();
     EXPECT_EQ(DebugDisplay::status, "late impacts: 2 played late, 5 dropped");
-    DebugDisplay::messages = {"ONE"};
     ofTestBeginFrame();
     DebugDisplay::draw();
     const Box blue =
         inkBox(ofTestReadPixels(), [](int r, int g, int b) { return b > 60 && r < 60 && g < 60; });
-    EXPECT_GE(blue.bottom, 75) << "a line below the message";
-    EXPECT_LT(blue.bottom, 95);
-    EXPECT_GT(blue.right, 30 + 150) << "more than the message: the report";
+    EXPECT_GE(blue.left, 30);
+    EXPECT_GE(blue.top, 14);
+    EXPECT_LT(blue.bottom, 30) << "above the title's row";
+    EXPECT_GT(blue.right, 30 + 150) << "the whole report";
 }
