@@ -18,8 +18,9 @@ constexpr double maxRate = 0.06, maxBend = 0.02;
 constexpr double clipMillis = 3.0;
 // An error beyond stepMillis in the same direction for stepCallbacks
 // callbacks in a row is a step (an underrun, a stalled device), not jitter:
-// the line then bends by slewRate toward it until it has caught up.
-constexpr double stepMillis = 5.0, slewRate = 0.01;
+// the line then bends toward it until it has caught up, taking about two
+// seconds, with a bend of 1 % to 5 % (a tempo change, never a jump).
+constexpr double stepMillis = 5.0, stepSeconds = 2.0, minSlew = 0.01, maxSlew = 0.05;
 constexpr int stepCallbacks = 16;
 constexpr double pi = 3.14159265358979323846;
 
@@ -92,6 +93,7 @@ bool ofSoundClockFilter::followStep(double e) {
         loopStart = updates - int(2000.0 / (nominal * 512));
     }
     if (slewing == 0) return false;
-    millisPerFrame = rate * (1 + slewRate * slewing);
+    double slew = std::clamp(std::fabs(e) / (1000.0 * stepSeconds), minSlew, maxSlew);
+    millisPerFrame = rate * (1 + slew * slewing);
     return true;
 }

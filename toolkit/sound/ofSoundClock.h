@@ -9,7 +9,8 @@
 // a line through the frames, so callback jitter stays out of the mapping and a
 // drift, stall or underrun is absorbed gradually: the line never jumps, its
 // slope bends at most 2 % away from the rate the loop has learnt, and a step
-// (a stall, an underrun) is taken up at a 1 % bend.
+// (a stall, an underrun) is taken up over about two seconds at a bend of 1 %
+// to 5 %.
 //
 // Without a device (tests, offline rendering) the same functions run on an
 // exact line: frame F sounds at origin + F * 1000 / rate milliseconds, and

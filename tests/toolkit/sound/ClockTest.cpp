@@ -47,10 +47,10 @@ TEST(SoundClock, LineFollowsJitteryCallbacksAndAbsorbsAStallWithoutAJump) {
         f.update(s.callbackTime(frame, i), frame);
         if (i <= warmUp) continue;
         // Never a jump: each line starts where the one before stood, and
-        // its slope stays within 2 % of the nominal rate (the device runs
+        // its slope stays within 5 % of the nominal rate (the device runs
         // at its nominal rate here).
         worstStep = std::max(worstStep, std::fabs(f.millis0 - predicted));
-        EXPECT_NEAR(f.millisPerFrame / msPerFrame, 1.0, 0.02 + 1e-12) << "callback " << i;
+        EXPECT_NEAR(f.millisPerFrame / msPerFrame, 1.0, 0.05 + 1e-12) << "callback " << i;
         double error = std::fabs(f.millis0 - s.due(frame, i));
         if (i >= settled && i < s.stallAt) worstBefore = std::max(worstBefore, error);
         if (i >= s.stallAt && error >= 0.1) lastOff = i;
@@ -59,8 +59,8 @@ TEST(SoundClock, LineFollowsJitteryCallbacksAndAbsorbsAStallWithoutAJump) {
     EXPECT_LT(worstStep, 1e-9) << "ms jumped";
     double secondsToSettle = (lastOff - s.stallAt) * block / rate;
     EXPECT_LT(secondsToSettle, 40.0) << "to settle after the stall";
-    // Absorbing 60 ms at no more than a 2 % bend takes at least 3 s.
-    EXPECT_GT(secondsToSettle, 3.0);
+    // Absorbing 60 ms at no more than a 5 % bend takes more than a second.
+    EXPECT_GT(secondsToSettle, 1.2);
 }
 
 // Without a device the line is exact: frame F sounds at origin + F / rate, the
