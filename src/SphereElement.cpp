@@ -198,10 +198,10 @@ void SphereElement::scheduleImpacts(long long now) {
 }
 
 // How far ahead to schedule: the longest gap between updates over the last
-// two to four seconds, plus one audio block, so an impact is handed over before the
-// audio side renders it even when the next frame comes late. Capped; right
-// after creation or a return on screen the cap holds for two seconds, until
-// gaps are known.
+// two to four seconds, plus one audio block, so an impact is handed over
+// before the audio side renders it even when the next frame comes late; at
+// least 100 ms, at most 250. Right after creation or a return on screen the
+// cap holds for two seconds, until gaps are known.
 double SphereElement::lookAhead(long long now) {
     if (!armed) {
         gapMax[0] = 0;
@@ -217,7 +217,7 @@ double SphereElement::lookAhead(long long now) {
     }
     lastUpdate = now;
     double gap = std::max(gapMax[0], gapMax[1]);
-    return std::min(maxLookAheadMillis, gap + ofSoundClockBlockMillis());
+    return std::clamp(gap + ofSoundClockBlockMillis(), minLookAheadMillis, maxLookAheadMillis);
 }
 
 // Every impact sounds its constant latency after its exact time. One that

@@ -52,8 +52,10 @@ public:
     static long long lateImpactsPlayed, lateImpactsDropped;
     // How long after its time an impact may still sound, ms; a later one is dropped.
     static constexpr double lateImpactMillis = 30;
-    // The longest look-ahead, ms: frames further apart make impacts late.
-    static constexpr double maxLookAheadMillis = 250;
+    // The look-ahead's bounds, ms: frames further apart than the longest make
+    // impacts late; the shortest covers a single slow frame (a busy machine's
+    // hiccup) that no recent gap announced.
+    static constexpr double minLookAheadMillis = 100, maxLookAheadMillis = 250;
 
     SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, long long started,
                   int sampleId);

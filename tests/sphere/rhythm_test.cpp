@@ -255,12 +255,12 @@ TEST_F(RhythmTest, ImpactsMissedInAStallPlayAtOnceOrAreDropped) {
         SphereElement::lateImpactsPlayed = SphereElement::lateImpactsDropped = 0;
         Stream s(0);
         SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
-        // Impact 7 at 2692.8 ms, when the look-ahead has long narrowed to the
-        // frame gap and a block.
+        // Impact 7 at 2692.8 ms, when the look-ahead has long narrowed to its
+        // shortest, 100 ms.
         double impact7 = e.impactTime(7);
         std::vector<double> times = frameTimes(1, 4, {1000.0 / 60});
         // The frames stop before impact 7 enters the look-ahead and resume late.
-        double last = impact7 - 60;
+        double last = impact7 - 150;
         std::vector<double> stalled;
         for (double t : times) {
             if (t <= last) stalled.push_back(t);
