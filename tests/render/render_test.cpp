@@ -12,6 +12,7 @@
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundBuffer.h"
+#include "ofSoundClock.h"
 
 namespace fs = std::filesystem;
 
@@ -167,7 +168,8 @@ TEST_F(Render, TwoRendersOfOneSceneAreTheSameBytes) {
 }
 
 // Impact k of a ball falls at (pi/2 + k pi) * ballDistance / bounceSpeed ms
-// after its start; it sounds from the first frame whose clock has passed it.
+// after its start; it sounds on the output frame of that time plus the audio
+// clock's constant latency, whatever the picture frames.
 TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
     for (int distance : {80, 200}) {
         SCOPED_TRACE(distance);
@@ -179,9 +181,7 @@ TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
         for (int k = 0;; ++k) {
             double impactMs = M_PI / 2 * distance / 0.7 + k * period - 1000;
             if (impactMs < 0) continue;
-            long long frame = 0;
-            while (OfflineRender::frameStart(frame, 48000) * 1000 / 48000 <= impactMs) ++frame;
-            long long at = OfflineRender::frameStart(frame, 48000);
+            long long at = std::llround((impactMs + ofSoundClockLatencyMillis()) * 48);
             if (at >= 4 * 48000) break;
             expected.push_back(at);
         }

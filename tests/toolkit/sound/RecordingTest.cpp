@@ -57,6 +57,9 @@ TEST_F(Recording, TheFileHoldsExactlyTheRenderedMix) {
     std::string error;
     ASSERT_TRUE(ofSoundStartRecording(path, error)) << error;
     // Loud enough that the limiter bends the peaks: the file gets them bent.
+    // (Two voices together: a voice stopped before it sounded a frame ends
+    // silently, so without multi-play the first would not be heard.)
+    player.setMultiPlay(true);
     player.setVolume(1.0f);
     player.play();
     std::vector<float> heard = render(48000);
