@@ -889,7 +889,7 @@ def big_scene(ctx):
 
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
-       ("levels", levels), ("window", window), ("undo", undo), ("big_scene", big_scene)]
+       ("rhythm", rhythm), ("levels", levels), ("window", window), ("undo", undo), ("big_scene", big_scene)]
 
 # Recording, rendering and dropping files live beside these.
 import keeping  # noqa: E402
