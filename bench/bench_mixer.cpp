@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Orbiloom.h"
+#include "Sampler.h"
 #include "SphereElement.h"
 #include "ofAppState.h"
 #include "ofFileUtils.h"
@@ -134,6 +135,8 @@ void BM_ElementFrames(benchmark::State& state) {
     std::filesystem::create_directories(dir / "sfx");
     std::filesystem::rename(writeFixture(1), dir / "sfx" / "0.wav");
     ofSetDataPathRoot(dir.string());
+    // Elements find their sample's file through the bank.
+    Sampler::reloadDir("sfx");
     Orbiloom::setClassTunables();
     Orbiloom::zoomLevel = 1;
     ofSoundResetForTesting();
