@@ -15,6 +15,7 @@
 #include <string>
 
 #include "OfflineRender.h"
+#include "BenchData.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -24,16 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path findRepoData() {
-    if (const char* env = std::getenv("ORBILOOM_DATA_DIR")) return env;
-    std::error_code ec;
-    fs::path dir = fs::canonical("/proc/self/exe", ec).parent_path();
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        if (fs::exists(dir / "data" / "sfx")) return dir / "data";
-    }
-    return {};
-}
 
 // Writes the busy scene through the scene's own save: spheres on a grid of
 // window cells at the given scale, balls at random angles and two to ten steps.
@@ -69,7 +60,7 @@ void writeBusyScene(const std::string& path, int spheres, int balls, float scale
 }
 
 void BM_RenderBusyScene(benchmark::State& state) {
-    fs::path data = findRepoData();
+    fs::path data = bench::findRepoData("sfx");
     if (data.empty()) {
         state.SkipWithError("no data folder with samples");
         return;

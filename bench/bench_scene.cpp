@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "FontTools.h"
+#include "BenchData.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -49,20 +50,10 @@ namespace {
 const int W = 1280, H = 720;
 const float levelScale[3] = {1.0f, 0.3f, 0.1f};
 
-fs::path findRepoData() {
-    if (const char* env = std::getenv("ORBILOOM_DATA_DIR")) return env;
-    std::error_code ec;
-    fs::path dir = fs::canonical("/proc/self/exe", ec).parent_path();
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        if (fs::exists(dir / "data" / "sphereOut.png")) return dir / "data";
-    }
-    return {};
-}
-
 // Copies the shipped data except the scene file, so that the scene starts
 // empty and nothing in the repository is written.
 std::string makeDataCopy() {
-    fs::path from = findRepoData();
+    fs::path from = bench::findRepoData("sphereOut.png");
     if (from.empty()) return {};
     fs::path to = fs::temp_directory_path() / ("orbiloom-bench-scene-" + std::to_string(getpid()));
     fs::create_directories(to);

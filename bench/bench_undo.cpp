@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchData.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -23,16 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path findRepoData() {
-    if (const char* env = std::getenv("ORBILOOM_DATA_DIR")) return env;
-    std::error_code ec;
-    fs::path dir = fs::canonical("/proc/self/exe", ec).parent_path();
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        if (fs::exists(dir / "data" / "sfx" / "0.wav")) return dir / "data";
-    }
-    return {};
-}
 
 enum Edit { DeleteSphere, MoveSphere, AddBall, SetSlider };
 
@@ -82,7 +73,7 @@ struct Scene {
 };
 
 void undoRedo(benchmark::State& state) {
-    fs::path data = findRepoData();
+    fs::path data = bench::findRepoData("sfx/0.wav");
     if (data.empty()) {
         state.SkipWithError("no data folder with samples");
         return;
