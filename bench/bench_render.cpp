@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <string>
 
-#include "OfflineRender.h"
 #include "BenchData.h"
+#include "OfflineRender.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "FontTools.h"
 #include "BenchData.h"
+#include "FontTools.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
