@@ -38,7 +38,7 @@ public:
     float zoomLevel0Threshold = 0;  // normalised zoom above which level 0 holds
     float zoomLevel2Threshold = 0;  // normalised zoom below which level 2 holds
     InfoScreen infoScreen;
-    ofVec2f windowSize;  // window points the size-dependent values were made for
+    ofVec2f windowSize;   // window points the size-dependent values were made for
     UndoHistory history;  // the musician's edits
     // The scene file: in the data folder, or an absolute path (offline rendering).
     std::string sceneFileName = "orbiloom.dat";

@@ -14,7 +14,7 @@ int ofGetHeight();  // window points
 // density (2 on most high-density screens, 1 elsewhere).
 int ofGetPixelWidth();
 int ofGetPixelHeight();
-float ofGetPixelDensity();  // pixels per window point, 1 while the window has no size
+float ofGetPixelDensity();     // pixels per window point, 1 while the window has no size
 float ofGetFrameRate();        // measured frames per second; 0 before the first frames
 float ofGetTargetFrameRate();  // the rate set with ofSetFrameRate, 60 by default
 int ofGetMouseX();

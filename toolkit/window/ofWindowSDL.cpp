@@ -101,8 +101,8 @@ bool ofSDLWantSmoothing() {
     }
     static int probed = -1;
     if (probed < 0) {
-        ofSDLWindow probe = tryOpen("renderer probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    1, 1, SDL_WINDOW_HIDDEN, 0);
+        ofSDLWindow probe = tryOpen("renderer probe", SDL_WINDOWPOS_UNDEFINED,
+                                    SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN, 0);
         probed = probe.window != nullptr && ofSDLSoftwareRenderer() ? 0 : 1;
         if (probed == 0) {
             ofLogNotice() << "window: software renderer "

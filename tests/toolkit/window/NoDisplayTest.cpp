@@ -64,7 +64,8 @@ TEST(NoDisplay, DisplayWithoutServerIsNoDisplay) {
     if (access(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), F_OK) == 0) {
         GTEST_SKIP() << "a server runs at " << display;
     }
-    ProgramRun run = runProgram(program, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display);
+    ProgramRun run =
+        runProgram(program, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display);
     ASSERT_TRUE(WIFEXITED(run.status)) << "the program did not exit by itself: " << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_EQ(countOf(run.output, "[error] window: no display"), 1) << run.output;
