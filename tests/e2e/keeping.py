@@ -222,7 +222,9 @@ def heard_pitch(ctx, app, sample, rec_name):
         app.start()
         app.click(640, 700)
         app.wait_frames(20)
-        time.sleep(2.5)
+        # Long enough that the impacts the sound server's slow stream start may
+        # drop still leave four.
+        time.sleep(4.0)
         app.terminate()
     finally:
         recorder.terminate()

@@ -319,7 +319,9 @@ def sound(ctx):
         app.click(640, 700)
         f0 = app.frames()
         t0 = time.time()
-        time.sleep(4.0)
+        # The sound server may hold the new stream for up to two seconds, and
+        # impacts overdue by then are dropped: listen well past that first.
+        time.sleep(7.0)
         # Pan the sphere 384 px away from the window centre: half as loud.
         app.drag([(900, 360), (800, 360), (700, 360), (600, 360), (516, 360)], button=3)
         app.wait_frames(90)
@@ -338,11 +340,13 @@ def sound(ctx):
         return
     level = [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
              for t in found]
-    # The first three impacts come within about a second of the first sound,
-    # well before the pan 4 s in; the last four whole ones within the 2.5 s
-    # after the view has settled. (The recorder's own start-up delay makes
-    # wall-clock times useless for this split.)
-    near_centre = level[:3]
+    # Near the centre: the impacts from the second to the fifth second of
+    # sound, after the stream has settled and well before the pan 7 s in; away:
+    # the last four whole ones within the 2.5 s after the view has settled.
+    # (The recorder's own start-up delay makes wall-clock times useless for
+    # this split.)
+    settled = [i for i, t in enumerate(found) if found[0] + 2.0 <= t <= found[0] + 5.0]
+    near_centre = [level[i] for i in settled]
     away = level[-5:-1]
     ratio = statistics.median(away) / statistics.median(near_centre)
     ctx.check("a sphere 384 px from the window centre plays at half the volume",
@@ -350,10 +354,10 @@ def sound(ctx):
     # The rhythm is judged before the pan: an impact that comes while the
     # volume falls is hardly louder than the tail it cuts, which no onset
     # detector can be sure of.
-    # The first frames of a software renderer can stall for longer than the
-    # look-ahead, and an impact that much overdue is dropped: judged from the
-    # second second of sound on.
-    found = [t for t in found if found[0] + 0.8 <= t <= found[0] + 3.4]
+    # The first frames of a software renderer, and the sound server starting
+    # the stream, can stall for longer than the look-ahead, and an impact that
+    # much overdue is dropped: judged from the third second of sound on.
+    found = [found[i] for i in settled]
     gaps = [b - a for a, b in zip(found, found[1:])]
     median = statistics.median(gaps)
     shown = "gaps %s ms" % [round(g * 1000) for g in gaps]
@@ -800,7 +804,9 @@ def undo(ctx):
         app.click(640, 700)
         f0, t0 = app.frames(), time.time()
         before = app.save_with_key()
-        time.sleep(2.5)
+        # Past the first seconds, in which the sound server may hold the new
+        # stream and impacts overdue by then are dropped.
+        time.sleep(4.5)
         app.drag(line_path((640, 360), (12, 360), 6))
         app.wait_frames(3)
         _, deleted = scene.parse(app.save_with_key())
