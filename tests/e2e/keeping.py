@@ -41,6 +41,9 @@ def start_playing(ctx, name):
     app.start()
     app.click(640, 700)  # the help picture goes
     app.wait_frames(20)
+    # The sound server may hold a new stream for up to two seconds: a take
+    # started before then holds less sound than the wall clock says.
+    time.sleep(2.0)
     return app
 
 
