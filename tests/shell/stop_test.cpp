@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "../toolkit/sound/SoundTestSupport.h"
 #include "Sampler.h"
 #include "ofSoundMixer.h"
 #include "ofTestSupport.h"
@@ -21,23 +22,8 @@ namespace {
 
 // A quiet 16-bit mono WAV of a tenth of a second at 8 kHz.
 void writeWav(const std::string& file) {
-    const std::uint32_t frames = 800, bytes = frames * 2;
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 40) * 100));
+    soundtest::writeFile(file,
+                         soundtest::wavBytes(8000, 1, soundtest::tone(8000, 1, 800, 200, 0.1)));
 }
 
 std::string readAll(const std::string& file) {

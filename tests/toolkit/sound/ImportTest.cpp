@@ -13,30 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of a 24-bit PCM WAV file.
-std::string wav24Bytes(int rate, int channels, const std::vector<float>& samples) {
-    std::uint32_t dataBytes = std::uint32_t(samples.size() * 3);
-    std::string s = "RIFF";
-    put32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);
-    put16(s, std::uint16_t(channels));
-    put32(s, std::uint32_t(rate));
-    put32(s, std::uint32_t(rate * channels * 3));
-    put16(s, std::uint16_t(channels * 3));
-    put16(s, 24);
-    s += "data";
-    put32(s, dataBytes);
-    for (float x : samples) {
-        std::int32_t v = std::int32_t(std::lround(x * 8388607.0));
-        s += char(v & 0xff);
-        s += char((v >> 8) & 0xff);
-        s += char((v >> 16) & 0xff);
-    }
-    return s;
-}
-
 bool haveSox() {
     return std::system("command -v sox >/dev/null 2>&1") == 0;
 }

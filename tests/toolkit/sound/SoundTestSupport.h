@@ -43,12 +43,9 @@ inline void put32(std::string& s, std::uint32_t v) {
     put16(s, v >> 16);
 }
 
-// The bytes of a 16-bit PCM WAV file; samples are interleaved, -1..1.
-// declaredFrames, when not negative, is written as the data length instead.
-inline std::string wavBytes(int rate, int channels, const std::vector<float>& samples,
-                            long declaredFrames = -1) {
-    std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
-    if (declaredFrames >= 0) dataBytes = std::uint32_t(declaredFrames * channels * 2);
+// The header of a PCM WAV file whose data chunk holds dataBytes bytes.
+inline std::string wavHeader(int rate, int channels, int bits, std::uint32_t dataBytes) {
+    const int bytesPerSample = bits / 8;
     std::string s = "RIFF";
     put32(s, 36 + dataBytes);
     s += "WAVEfmt ";
@@ -56,12 +53,34 @@ inline std::string wavBytes(int rate, int channels, const std::vector<float>& sa
     put16(s, 1);
     put16(s, std::uint16_t(channels));
     put32(s, std::uint32_t(rate));
-    put32(s, std::uint32_t(rate * channels * 2));
-    put16(s, std::uint16_t(channels * 2));
-    put16(s, 16);
+    put32(s, std::uint32_t(rate * channels * bytesPerSample));
+    put16(s, std::uint16_t(channels * bytesPerSample));
+    put16(s, std::uint16_t(bits));
     s += "data";
     put32(s, dataBytes);
+    return s;
+}
+
+// The bytes of a 16-bit PCM WAV file; samples are interleaved, -1..1.
+// declaredFrames, when not negative, is written as the data length instead.
+inline std::string wavBytes(int rate, int channels, const std::vector<float>& samples,
+                            long declaredFrames = -1) {
+    std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
+    if (declaredFrames >= 0) dataBytes = std::uint32_t(declaredFrames * channels * 2);
+    std::string s = wavHeader(rate, channels, 16, dataBytes);
     for (float x : samples) put16(s, std::uint16_t(std::int16_t(std::lround(x * 32767.0f))));
+    return s;
+}
+
+// The bytes of a 24-bit PCM WAV file; samples are interleaved, -1..1.
+inline std::string wav24Bytes(int rate, int channels, const std::vector<float>& samples) {
+    std::string s = wavHeader(rate, channels, 24, std::uint32_t(samples.size() * 3));
+    for (float x : samples) {
+        std::int32_t v = std::int32_t(std::lround(x * 8388607.0));
+        s += char(v & 0xff);
+        s += char((v >> 8) & 0xff);
+        s += char((v >> 16) & 0xff);
+    }
     return s;
 }
 
