@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-void InfoScreen::setup() {
+void InfoScreen::setup(bool withPicture) {
     centerImage = true;
-    image.loadImage("info_p.png");
-    if (!image.isAllocated() || image.getHeight() <= 0) {
+    if (withPicture) image.loadImage("info_p.png");
+    if (withPicture && (!image.isAllocated() || image.getHeight() <= 0)) {
         ofLogWarning()
             << "InfoScreen: help picture info_p.png not available, showing the veil only";
     }

@@ -23,7 +23,9 @@ public:
     int fadeDelay = 0;        // ms from the closing release to the fade
     bool centerImage = true;
 
-    void setup();
+    // Without the picture (offline rendering, where nothing is drawn) the
+    // screen behaves alike with a picture of width 0.
+    void setup(bool withPicture = true);
     // A new window height: the picture fills it again, and a picture on its
     // way keeps its place between the closed strip and the full height.
     void windowResized(int w, int h);

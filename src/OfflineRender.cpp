@@ -44,7 +44,8 @@ bool checkScene(const std::string& path, std::string& error) {
 }
 
 // The program's start-up without a window: the bank, then the scene with its
-// saved view in a window of the program's size.
+// saved view in a window of the program's size. Nothing is drawn, so no
+// picture is read.
 void setUpScene(Orbiloom& scene, const std::string& scenePath) {
     int width = 0, height = 0;
     OfflineRender::windowSize(width, height);
@@ -54,7 +55,7 @@ void setUpScene(Orbiloom& scene, const std::string& scenePath) {
     ofTestSetElapsedTimeMillis(0);
     Sampler::loadDir("sfx");
     scene.sceneFileName = scenePath;
-    scene.setup();
+    scene.setup(false);
 }
 
 // Renders the output frames [from, to) in device-sized blocks into the file.

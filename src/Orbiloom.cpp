@@ -72,7 +72,7 @@ Orbiloom::~Orbiloom() {
     grabbedSphere = nullptr;
 }
 
-void Orbiloom::setup() {
+void Orbiloom::setup(bool withPictures) {
     zoomLevel0Threshold = 0.42f;
     zoomLevel2Threshold = 0.01f;
     levelFadeSpeed = 0.03f;
@@ -92,12 +92,15 @@ void Orbiloom::setup() {
     ofAddListener(selector.samplePreview, this, &Orbiloom::onSamplePreview);
     ofAddListener(selector.sampleSelected, this, &Orbiloom::onSampleSelected);
 
-    ofImage image;
-    loadSphereTexture(image, "sphereOut.png", texSphereOutside);
-    loadSphereTexture(image, "sphereIn.png", texSphereInside);
+    if (withPictures) {
+        ofImage image;
+        loadSphereTexture(image, "sphereOut.png", texSphereOutside);
+        loadSphereTexture(image, "sphereIn.png", texSphereInside);
+    }
     windowSize.set(static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()));
-    buildVignette();
-    infoScreen.setup();
+    if (withPictures) buildVignette();
+    vignetteStale = !withPictures;
+    infoScreen.setup(withPictures);
     load();
     sceneRead = true;
 }

@@ -65,7 +65,9 @@ public:
     // drawn in a square of half side pictureScale x r.
     static constexpr float pictureScale = 1.23f;
 
-    void setup();
+    // Without pictures (offline rendering, where nothing is drawn) the scene,
+    // its view and its sound are set up alike; no picture is read or made.
+    void setup(bool withPictures = true);
     // Follows a new window size (points): keeps the world point at the window
     // centre where it is and remakes what was made from the size. A zero size
     // (minimised) changes nothing.
