@@ -16,35 +16,40 @@ const bool useAvx2 = [] {
 
 // At the output's own rate and exactly on a sample, the cubic gives the
 // samples themselves: a copy at the voice's gain.
-template <int Channels>
+template <int Channels, int Bus>
 void mixUnitRate(ofSoundMixVoice& v, float* out, int n) {
     const float* x = v.data + std::size_t(v.pos >> 32) * Channels;
     for (int i = 0; i < n; ++i) {
         const float l = x[i * Channels] * v.gain;
-        out[2 * i] += l;
-        out[2 * i + 1] += Channels == 2 ? x[i * Channels + 1] * v.gain : l;
+        if constexpr (Bus == 1) {
+            out[i] += l;
+        } else {
+            out[2 * i] += l;
+            out[2 * i + 1] += Channels == 2 ? x[i * Channels + 1] * v.gain : l;
+        }
     }
     v.pos += std::uint64_t(n) * v.step;
 }
 
 // At a constant gain most frames go in packs, the widest first; single frames
 // take the rest and the stop ramps. All paths give the same bits.
-template <int Channels>
+template <int Channels, int Bus>
 void mixFrames(ofSoundMixVoice& v, float* out, int n) {
     const float* d = v.data - Channels;
     int done = 0;
     if (v.gainStep == 0.0f) {
         if (v.step == std::uint64_t(1) << 32 && fractionOf(v.pos) == 0.0f) {
-            return mixUnitRate<Channels>(v, out, n);
+            return mixUnitRate<Channels, Bus>(v, out, n);
         }
 #if defined(OFSOUND_AVX2_LANES)
-        if (useAvx2) done = mixLanesAvx2(d, Channels, v.pos, v.step, v.gain, out, n);
+        if (useAvx2) done = mixLanesAvx2(d, Channels, Bus, v.pos, v.step, v.gain, out, n);
 #endif
 #if defined(__SSE2__)
-        done += mixLanes<Sse2Pack, Channels>(d, v.pos, v.step, v.gain, out + 2 * done, n - done);
+        done +=
+            mixLanes<Sse2Pack, Channels, Bus>(d, v.pos, v.step, v.gain, out + Bus * done, n - done);
 #endif
     }
-    mixSingle<Channels>(d, v.pos, v.step, v.gain, v.gainStep, out + 2 * done, n - done);
+    mixSingle<Channels, Bus>(d, v.pos, v.step, v.gain, v.gainStep, out + Bus * done, n - done);
 }
 
 // Whether the sound runs out within n frames; a product instead of the
@@ -61,19 +66,26 @@ void beginRamp(ofSoundMixVoice& v) {
 }
 
 // A silent voice adds exactly nothing; it only moves on.
-void mix(ofSoundMixVoice& v, float* out, int n) {
+void mix(ofSoundMixVoice& v, float* out, float* mono, int n) {
     if (v.gain == 0.0f && v.gainStep == 0.0f) {
         v.pos += std::uint64_t(n) * v.step;
     } else if (v.channels == 2) {
-        mixFrames<2>(v, out, n);
+        mixFrames<2, 2>(v, out, n);
+    } else if (mono) {
+        mixFrames<1, 1>(v, mono, n);
     } else {
-        mixFrames<1>(v, out, n);
+        mixFrames<1, 2>(v, out, n);
     }
 }
 
 }  // namespace
 
 bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames, std::uint64_t blockStart) {
+    return ofSoundMixInto(v, out, nullptr, frames, blockStart);
+}
+
+bool ofSoundMixInto(ofSoundMixVoice& v, float* out, float* mono, int frames,
+                    std::uint64_t blockStart) {
     // Stopped before its first frame: it never sounds.
     if (v.rampLeft < 0 && v.stopFrame <= v.startFrame) return true;
     const std::uint64_t blockEnd = blockStart + std::uint64_t(frames);
@@ -94,7 +106,7 @@ bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames, std::uint64_t bl
             n = v.rampLeft;
             ends = true;
         }
-        mix(v, out + 2 * i, n);
+        mix(v, out + 2 * i, mono ? mono + i : nullptr, n);
         if (v.rampLeft >= 0) v.rampLeft -= n;
         if (ends) return true;
         i += n;

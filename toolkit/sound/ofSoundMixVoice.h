@@ -29,3 +29,8 @@ struct ofSoundMixVoice {
 // blockStart .. blockStart + frames - 1. True when the voice has ended: its sound
 // ran out, its stop ramp reached silence, or it was stopped before it began.
 bool ofSoundMixInto(ofSoundMixVoice& v, float* out, int frames, std::uint64_t blockStart);
+// The same with a mono bus beside the block (one float per frame, meant for
+// both sides): a mono voice goes there, a stereo one into out. Mono sounds
+// summed once, not on each side, spare the mixer a good part of its work.
+bool ofSoundMixInto(ofSoundMixVoice& v, float* out, float* mono, int frames,
+                    std::uint64_t blockStart);

@@ -95,6 +95,25 @@ void softLimit(float* out, int samples) {
     }
 }
 
+// Sums the voices into frames of out that begin at stream frame start: the
+// stereo ones directly, the mono ones on the mono bus, added to both sides
+// at the end.
+void mixVoices(Mixer& m, float* out, int frames, std::uint64_t start) {
+    float* mono = m.monoBus.data();
+    std::fill(mono, mono + frames, 0.0f);
+    for (std::size_t i = 0; i < m.voices.size();) {
+        if (ofSoundMixInto(m.voices[i], out, mono, frames, start)) {
+            finish(m, i);
+        } else {
+            ++i;
+        }
+    }
+    for (int i = 0; i < frames; ++i) {
+        out[2 * i] += mono[i];
+        out[2 * i + 1] += mono[i];
+    }
+}
+
 void publish(ClockLine& line, const ofSoundClockFilter& f) {
     std::uint32_t s = line.sequence.load(std::memory_order_relaxed);
     line.sequence.store(s + 1, std::memory_order_relaxed);
@@ -126,12 +145,10 @@ void renderBlock(Mixer& m, float* out, int frames) {
     std::fill(out, out + 2 * std::size_t(frames), 0.0f);
     applyWaiting(m);
     const std::uint64_t blockStart = m.framesRendered.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < m.voices.size();) {
-        if (ofSoundMixInto(m.voices[i], out, frames, blockStart)) {
-            finish(m, i);
-        } else {
-            ++i;
-        }
+    const int busFrames = int(m.monoBus.size());
+    for (int at = 0; at < frames; at += busFrames) {
+        mixVoices(m, out + 2 * at, std::min(busFrames, frames - at),
+                  blockStart + std::uint64_t(at));
     }
     softLimit(out, 2 * frames);
     // What is recorded is exactly what the device gets.

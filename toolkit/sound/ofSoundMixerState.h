@@ -65,6 +65,7 @@ struct Mixer {
 
     // Rendering side: the audio callback, or the main thread without a device.
     std::vector<ofSoundMixVoice> voices;  // capacity maxVoices, never exceeded
+    std::vector<float> monoBus;           // deviceFrames, the mono voices of a block
     std::unique_ptr<ofSoundClockFilter> filter;
 
     // Main thread.
@@ -76,6 +77,7 @@ struct Mixer {
 
     Mixer() {
         voices.reserve(maxVoices);
+        monoBus.resize(deviceFrames);
         records.reserve(maxRecords);
         reaped.reserve(maxRecords);
     }

@@ -4,8 +4,9 @@
 // the baseline build, AVX2 in ofSoundResampleAvx2.cpp where the processor has
 // it). Every lane does the same float operations in the same order as the
 // single-frame path, so a frame sounds bit for bit the same whichever path
-// renders it. Everything here has internal linkage: the AVX2 unit's copy must
-// never stand in for the baseline's. Rendering side.
+// renders it. Bus is where the frames go: 2, interleaved stereo (a mono sound
+// on both sides); 1, a mono bus that takes mono sounds only. Everything here has internal linkage:
+// the AVX2 unit's copy must never stand in for the baseline's. Rendering side.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +21,8 @@ namespace ofsound {
 
 // mixLanes with AVX2 packs, built apart with AVX2 enabled (only where the
 // build defines OFSOUND_AVX2_LANES); call it only when the processor has AVX2.
-int mixLanesAvx2(const float* d, int channels, std::uint64_t& pos, std::uint64_t step, float gain,
-                 float* out, int n);
+int mixLanesAvx2(const float* d, int channels, int bus, std::uint64_t& pos, std::uint64_t step,
+                 float gain, float* out, int n);
 
 namespace {
 
@@ -42,7 +43,7 @@ inline F cubic(F x0, F x1, F x2, F x3, F t, F half, F threeHalves) {
 }
 
 // Frame by frame, also while the gain ramps. d points at frame -1.
-template <int Channels>
+template <int Channels, int Bus>
 void mixSingle(const float* d, std::uint64_t& position, std::uint64_t step, float& voiceGain,
                float gainStep, float* out, int n) {
     // Local copies: the stores into out could otherwise alias them.
@@ -54,8 +55,12 @@ void mixSingle(const float* d, std::uint64_t& position, std::uint64_t step, floa
         const float l = cubic(x[0], x[Channels], x[2 * Channels], x[3 * Channels], t, 0.5f, 1.5f);
         float r = l;
         if constexpr (Channels == 2) r = cubic(x[1], x[3], x[5], x[7], t, 0.5f, 1.5f);
-        out[2 * i] += l * gain;
-        out[2 * i + 1] += r * gain;
+        if constexpr (Bus == 1) {
+            out[i] += l * gain;
+        } else {
+            out[2 * i] += l * gain;
+            out[2 * i + 1] += r * gain;
+        }
         pos += step;
         gain += gainStep;
     }
@@ -67,7 +72,7 @@ void mixSingle(const float* d, std::uint64_t& position, std::uint64_t step, floa
 // than a pack) are the caller's. Returns the frames added. Pack supplies
 // width, the vector types F (floats) and I (32-bit integers) with arithmetic
 // operators on F, and the loads and stores below. d points at frame -1.
-template <class Pack, int Channels>
+template <class Pack, int Channels, int Bus>
 int mixLanes(const float* d, std::uint64_t& position, std::uint64_t step, float gain, float* out,
              int n) {
     using F = typename Pack::F;
@@ -94,8 +99,10 @@ int mixLanes(const float* d, std::uint64_t& position, std::uint64_t step, float 
         if constexpr (Channels == 2) {
             const F r = cubic(x[4], x[5], x[6], x[7], t, half, threeHalves) * g;
             Pack::addStereo(out + 2 * i, l, r);
-        } else {
+        } else if constexpr (Bus == 2) {
             Pack::addStereo(out + 2 * i, l, l);
+        } else {
+            Pack::addMono(out + i, l);
         }
     }
     position = pos;
@@ -140,6 +147,7 @@ struct Sse2Pack {
             }
         }
     }
+    static void addMono(float* out, F l) { _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), l)); }
     static void addStereo(float* out, F l, F r) {
         _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(l, r)));
         _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(l, r)));
@@ -192,6 +200,9 @@ struct Avx2Pack {
                 x[2 * half + 1] = c2, x[4 + 2 * half + 1] = c3;
             }
         }
+    }
+    static void addMono(float* out, F l) {
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), l));
     }
     static void addStereo(float* out, F l, F r) {
         const F lo = _mm256_unpacklo_ps(l, r), hi = _mm256_unpackhi_ps(l, r);

@@ -5,10 +5,11 @@
 
 #if defined(__AVX2__)
 
-int ofsound::mixLanesAvx2(const float* d, int channels, std::uint64_t& pos, std::uint64_t step,
-                          float gain, float* out, int n) {
-    if (channels == 2) return mixLanes<Avx2Pack, 2>(d, pos, step, gain, out, n);
-    return mixLanes<Avx2Pack, 1>(d, pos, step, gain, out, n);
+int ofsound::mixLanesAvx2(const float* d, int channels, int bus, std::uint64_t& pos,
+                          std::uint64_t step, float gain, float* out, int n) {
+    if (channels == 2) return mixLanes<Avx2Pack, 2, 2>(d, pos, step, gain, out, n);
+    if (bus == 2) return mixLanes<Avx2Pack, 1, 2>(d, pos, step, gain, out, n);
+    return mixLanes<Avx2Pack, 1, 1>(d, pos, step, gain, out, n);
 }
 
 #endif
