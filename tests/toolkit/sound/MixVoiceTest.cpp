@@ -119,21 +119,31 @@ struct Sound {
     }
 };
 
-// Renders stream frames [0, total) in blocks of the given sizes, taken in turn.
-std::vector<float> renderInBlocks(ofSoundMixVoice v, int total, const std::vector<int>& sizes) {
-    std::vector<float> out(2 * std::size_t(total), 0.0f);
+// Renders stream frames [0, total) in blocks of the given sizes, taken in turn;
+// through a mono bus, as the mixer does, or straight into the stereo frames.
+std::vector<float> renderInBlocks(ofSoundMixVoice v, int total, const std::vector<int>& sizes,
+                                  bool bus = false) {
+    std::vector<float> out(2 * std::size_t(total), 0.0f), mono(std::size_t(total), 0.0f);
     int at = 0;
     for (std::size_t k = 0; at < total; ++k) {
         int n = std::min(sizes[k % sizes.size()], total - at);
-        if (ofSoundMixInto(v, out.data() + 2 * at, n, std::uint64_t(at))) break;
+        float* stereo = out.data() + 2 * at;
+        bool ended = bus ? ofSoundMixInto(v, stereo, mono.data() + at, n, std::uint64_t(at))
+                         : ofSoundMixInto(v, stereo, n, std::uint64_t(at));
+        if (ended) break;
         at += n;
+    }
+    for (int i = 0; i < total; ++i) {
+        out[2 * std::size_t(i)] += mono[std::size_t(i)];
+        out[2 * std::size_t(i) + 1] += mono[std::size_t(i)];
     }
     return out;
 }
 
 // Frames are resampled several at a time where a block allows it and one by one
-// elsewhere (block edges, stop ramps): how a sound is cut into blocks must not
-// change a single bit of it, mono or stereo, slower or faster than the output.
+// elsewhere (block edges, stop ramps): how a sound is cut into blocks, and
+// whether a mono sound goes through the mono bus, must not change a single bit
+// of it, mono or stereo, slower or faster than the output.
 TEST(SoundMixVoice, BlockSizesDoNotChangeTheSound) {
     for (int channels : {1, 2}) {
         for (double rate : {0.37, 0.919, 1.7}) {
@@ -143,8 +153,12 @@ TEST(SoundMixVoice, BlockSizesDoNotChangeTheSound) {
             // A stop at 600 ramps to silence; at rate 1.7 the sound runs out first.
             ofSoundMixVoice v = s.voice(rate, 0.8f, 600);
             std::vector<float> whole = renderInBlocks(v, 700, {700});
-            std::vector<float> cut = renderInBlocks(v, 700, {1, 7, 3, 8, 13, 4, 9, 16, 5, 512});
-            EXPECT_EQ(std::memcmp(whole.data(), cut.data(), whole.size() * sizeof(float)), 0);
+            for (bool bus : {false, true}) {
+                std::vector<float> cut =
+                    renderInBlocks(v, 700, {1, 7, 3, 8, 13, 4, 9, 16, 5, 512}, bus);
+                EXPECT_EQ(std::memcmp(whole.data(), cut.data(), whole.size() * sizeof(float)), 0)
+                    << (bus ? "through the bus" : "");
+            }
             EXPECT_NE(whole[2 * 300], 0.0f) << "it sounds";
         }
     }
@@ -171,7 +185,7 @@ TEST(SoundMixVoice, FramesFollowTheCubicThroughTheSamples) {
             SCOPED_TRACE(rate);
             Sound s(channels, 600);
             ofSoundMixVoice v = s.voice(rate, 0.5f);
-            std::vector<float> out = renderInBlocks(v, 300, {512});
+            std::vector<float> out = renderInBlocks(v, 300, {512}, true);
             for (int i = 0; i < 300; ++i) {
                 const std::uint64_t pos = std::uint64_t(i) * v.step;
                 for (int side = 0; side < 2; ++side) {
