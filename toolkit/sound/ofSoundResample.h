@@ -5,8 +5,9 @@
 // it). Every lane does the same float operations in the same order as the
 // single-frame path, so a frame sounds bit for bit the same whichever path
 // renders it. Bus is where the frames go: 2, interleaved stereo (a mono sound
-// on both sides); 1, a mono bus that takes mono sounds only. Everything here has internal linkage:
-// the AVX2 unit's copy must never stand in for the baseline's. Rendering side.
+// on both sides); 1, a mono bus that takes mono sounds only. Everything
+// defined here has internal linkage: the AVX2 unit's copy must never stand in
+// for the baseline's. Rendering side.
 #include <cstddef>
 #include <cstdint>
 
