@@ -334,14 +334,10 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     }
     // The loop handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        ofLogError() << "window: no display to open the window on (" << SDL_GetError() << ")";
-        std::exit(EXIT_FAILURE);
-    }
     // A window nobody sees would run on unnoticed and save when killed.
-    if (!ofSDLShowsWindows(reason)) {
+    if (!ofSDLStartVideo(reason)) {
         ofLogError() << "window: no display to open the window on (" << reason << ")";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::exit(EXIT_FAILURE);
     }
     ofAppGlutWindow defaults;

@@ -24,8 +24,10 @@ bool ofTestCreateContext(int w, int h, bool multisample) {
     std::string reason;
     if (!ofSDLHasDisplay(reason)) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        ofLogError() << "test context: cannot start SDL video: " << SDL_GetError();
+    // A display driver that will not start leaves the offscreen one, whose
+    // Mesa context draws the same pixels.
+    if (!ofSDLStartVideo(reason) && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        ofLogError() << "test context: cannot start SDL video: " << reason;
         return false;
     }
     std::string error;

@@ -60,6 +60,24 @@ bool ofSDLShowsWindows(std::string& reason) {
     return false;
 }
 
+// SDL falls back to a driver that shows no window whenever its display
+// driver fails to start, and an X server that is alive does turn a connection
+// away now and then (about one start in forty under Xvfb). A display that
+// stays silent over a few tries spread over a third of a second is absent.
+bool ofSDLStartVideo(std::string& reason) {
+    constexpr int tries = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            reason = SDL_GetError();
+            return false;
+        }
+        if (ofSDLShowsWindows(reason)) return true;
+        if (attempt == tries) return false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(20u << attempt);
+    }
+}
+
 ofSDLWindow ofSDLOpenWindow(const char* title, int w, int h, Uint32 flags, bool multisample,
                             std::string& error) {
     return ofSDLOpenWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags,

@@ -16,6 +16,11 @@ bool ofSDLHasDisplay(std::string& reason);
 // driver that shows no window (DISPLAY names no server) and no driver was
 // chosen on purpose with SDL_VIDEODRIVER.
 bool ofSDLShowsWindows(std::string& reason);
+// Starts SDL video. False with the reason when it cannot start, and when it
+// fell back to a driver that shows no window (then video is left started on
+// that driver). A named display that fails to answer is asked again a few
+// times first.
+bool ofSDLStartVideo(std::string& reason);
 // Opens a window (flags besides SDL_WINDOW_OPENGL) and makes its context current,
 // trying 4x multisampling first when asked. Returns an empty window on failure
 // and puts SDL's error in error.
