@@ -63,7 +63,7 @@ bool ofSDLShowsWindows(std::string& reason) {
 // SDL falls back to a driver that shows no window whenever its display
 // driver fails to start, and an X server that is alive does turn a connection
 // away now and then (about one start in forty under Xvfb). A display that
-// stays silent over a few tries spread over a third of a second is absent.
+// stays silent over five tries spread over 0.6 s is absent.
 bool ofSDLStartVideo(std::string& reason) {
     constexpr int tries = 5;
     for (int attempt = 1;; ++attempt) {
