@@ -239,7 +239,8 @@ void SphereElement::placeImpact(double time, long long now) {
         frame = earliest;
     }
     float gain = ofMap(volume, 0, 1, 0, 0.2f, false);
-    player.stopAt(frame);
+    // The player sounds one voice at a time: starting on a frame also ends the
+    // voice before it there.
     player.setVolume(gain);
     player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
     player.playAt(frame);
@@ -268,7 +269,6 @@ void SphereElement::respeedPending() {
     if (pendingCount == 0) return;
     player.cancelScheduled(pending[0].frame);
     for (int i = 0; i < pendingCount; ++i) {
-        player.stopAt(pending[i].frame);
         player.setVolume(pending[i].gain);
         player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
         player.playAt(pending[i].frame);
