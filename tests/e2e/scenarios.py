@@ -624,8 +624,9 @@ def check_band_at_edges(ctx, shot, label):
 
 def impact_levels(path):
     played = audio.drop_dropouts(audio.read_raw_s16(path), 48000)
+    # An impact that the recording cuts off has no level to measure.
     return [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
-            for t in audio.onsets(played, 48000)]
+            for t in audio.onsets(played, 48000) if int((t + 0.06) * 48000) <= len(played)]
 
 
 def record_for(ctx, app, path, seconds):
