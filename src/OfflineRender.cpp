@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "DataFolders.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "WindowSettings.h"
@@ -53,7 +54,7 @@ void setUpScene(Orbiloom& scene, const std::string& scenePath) {
     ofSetFrameRate(OfflineRender::frameRate);
     ofAppStateSetMeasuredFrameRate(float(OfflineRender::frameRate));
     ofTestSetElapsedTimeMillis(0);
-    Sampler::loadDir("sfx");
+    Sampler::loadDirs(DataFolders::sampleFolders());
     scene.sceneFileName = scenePath;
     scene.setup(false);
 }

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "DataFolders.h"
 #include "ofMain.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* folder = "recordings";
 constexpr float dotRadius = 9;
 constexpr float textScale = 2;
 
@@ -54,7 +54,7 @@ void Recorder::toggle(Notice& notice) {
 }
 
 void Recorder::start(Notice& notice) {
-    const std::string dir = ofToDataPath(folder);
+    const std::string dir = DataFolders::recordings();
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string take = freePath(dir, fileNameFor(std::time(nullptr)));

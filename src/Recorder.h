@@ -1,6 +1,6 @@
 #pragma once
 // The R key's recording of what the instrument plays, exactly as heard. Each
-// take goes to recordings/orbiloom-YYYYMMDD-HHMMSS.wav in the data folder.
+// take goes to recordings/orbiloom-YYYYMMDD-HHMMSS.wav in the musician's folder.
 // While it runs, a red dot and the elapsed time show in the top right corner;
 // a take that cannot be written ends with a notice. Main thread.
 #include <ctime>

@@ -43,12 +43,14 @@ int placeOf(const std::string& name) {
 struct SoundFiles {
     std::vector<std::pair<int, Entry>> numbered;  // by place
     std::vector<Entry> named;                     // by name
+    std::vector<Entry> displaced;                 // numbered files whose place a later folder took
 };
 
-// The folder's sound files, numbered or named; every other entry is skipped
-// with a log line (hidden files silently, as the listing leaves them out).
-SoundFiles listSoundFiles(const std::string& dir) {
-    SoundFiles files;
+// The folder's sound files into files, numbered or named; every other entry is
+// skipped with a log line (hidden files silently, as the listing leaves them
+// out). A numbered file takes its place from one of an earlier folder, which
+// is kept for the end of the bank.
+void listSoundFiles(const std::string& dir, SoundFiles& files) {
     ofDirectory lister;
     const int n = lister.listDir(dir);
     for (int i = 0; i < n; ++i) {
@@ -58,17 +60,37 @@ SoundFiles listSoundFiles(const std::string& dir) {
             continue;
         }
         const int place = placeOf(entry.name);
-        if (place >= 0) {
-            files.numbered.emplace_back(place, entry);
-        } else {
+        if (place < 0) {
             files.named.push_back(entry);
+            continue;
         }
+        auto taken = std::find_if(files.numbered.begin(), files.numbered.end(),
+                                  [&](const auto& p) { return p.first == place; });
+        if (taken == files.numbered.end()) {
+            files.numbered.emplace_back(place, entry);
+            continue;
+        }
+        ofLogNotice() << "sample bank: " << entry.path << " takes sector " << place << " from "
+                      << taken->second.path << ", which moves to the end of the bank";
+        files.displaced.push_back(taken->second);
+        taken->second = entry;
     }
+}
+
+SoundFiles listSoundFiles(const std::vector<std::string>& dirs) {
+    SoundFiles files;
+    for (const std::string& dir : dirs) listSoundFiles(dir, files);
     std::sort(files.numbered.begin(), files.numbered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::sort(files.named.begin(), files.named.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::stable_sort(files.named.begin(), files.named.end(),
+                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return files;
+}
+
+std::string joined(const std::vector<std::string>& dirs) {
+    std::string text;
+    for (const std::string& dir : dirs) text += (text.empty() ? "" : " and ") + dir;
+    return text;
 }
 
 void deleteAll(std::vector<Sample*>& entries) {
@@ -112,8 +134,16 @@ Sample::Sample(const std::string& file) {
 }
 
 void Sampler::loadDir(const std::string& dir) {
+    loadDirs({dir});
+}
+
+void Sampler::reloadDir(const std::string& dir) {
+    reloadDirs({dir});
+}
+
+void Sampler::loadDirs(const std::vector<std::string>& dirs) {
     ofSoundSetLoadLimits({maxSampleSeconds, sampleMemoryBudget});
-    const SoundFiles files = listSoundFiles(dir);
+    const SoundFiles files = listSoundFiles(dirs);
     // Numbered files load first, so that the memory budget keeps the lowest
     // sectors. A numbered file that does not load keeps its place, silent.
     std::vector<Sample*> places(files.numbered.empty() ? 0 : files.numbered.back().first + 1,
@@ -123,7 +153,9 @@ void Sampler::loadDir(const std::string& dir) {
         places[place] = new Sample(entry.path);
     }
     std::size_t free = 0;
-    for (const Entry& entry : files.named) {
+    std::vector<Entry> rest = files.named;
+    rest.insert(rest.end(), files.displaced.begin(), files.displaced.end());
+    for (const Entry& entry : rest) {
         if (ofStopRequested()) return deleteAll(places);
         Sample* sample = new Sample(entry.path);
         // Only what the sound library can open is a sample.
@@ -138,16 +170,16 @@ void Sampler::loadDir(const std::string& dir) {
             places.push_back(sample);
         }
     }
-    fillEmptyPlaces(places, dir, samples.size());
+    fillEmptyPlaces(places, joined(dirs), samples.size());
     // Entries are never deleted: they must not be touched after the sound
     // system has shut down at exit, so they are left to the end of the process.
     samples.insert(samples.end(), places.begin(), places.end());
 }
 
-void Sampler::reloadDir(const std::string& dir) {
+void Sampler::reloadDirs(const std::vector<std::string>& dirs) {
     std::vector<Sample*> old;
     old.swap(samples);
-    loadDir(dir);
+    loadDirs(dirs);
     if (ofStopRequested()) {
         retired.insert(retired.end(), samples.begin(), samples.end());
         samples.swap(old);

@@ -14,10 +14,10 @@ class Sample {
 public:
     int nextPlayer = 0;  // 0 or 1: the player the next play uses
     ofSoundPlayer players[2];
-    std::string path;  // the sound both players hold, relative to the data folder; empty if none
+    std::string path;  // the sound both players hold, as given; empty if none
 
     Sample() = default;                        // a place without sound: plays nothing
-    explicit Sample(const std::string& path);  // path relative to the data folder
+    explicit Sample(const std::string& path);  // absolute, or relative to the data folder
 };
 
 class Sampler {
@@ -30,17 +30,22 @@ public:
     static double maxSampleSeconds;         // length of one sample
     static std::size_t sampleMemoryBudget;  // bytes, all samples decoded together
 
-    // Appends the folder's sound files, placed as above after the entries
-    // already there. Stops, appending nothing, when the program is asked to end.
-    static void loadDir(const std::string& dir);
-    // Lists the folder again after files were added to it: the bank is made
-    // anew by the rules above, the sounds already decoded are shared, not
-    // decoded again. Entries that no longer belong stay alive, unused. When
-    // the program is asked to end meanwhile, the bank stays as it was.
-    static void reloadDir(const std::string& dir);
+    // Appends the folders' sound files, placed as above after the entries
+    // already there. The folders join into one bank: a numbered file of a later
+    // folder (the musician's) takes its place from an earlier one's (shipped),
+    // which then follows every named file. Stops, appending nothing, when the
+    // program is asked to end.
+    static void loadDirs(const std::vector<std::string>& dirs);
+    static void loadDir(const std::string& dir);  // one folder
+    // Lists the folders again after files were added: the bank is made anew by
+    // the rules above, the sounds already decoded are shared, not decoded
+    // again. Entries that no longer belong stay alive, unused. When the program
+    // is asked to end meanwhile, the bank stays as it was.
+    static void reloadDirs(const std::vector<std::string>& dirs);
+    static void reloadDir(const std::string& dir);  // one folder
     // Plays entry id (clamped to the bank) at gain 0.2 * volume and rate speed.
     static void play(int id, float volume, float speed);
-    // The file entry id plays, relative to the data folder; empty when the bank
+    // The file entry id plays, as its folder was given; empty when the bank
     // has no sound at id.
     static std::string getPath(int id);
 };

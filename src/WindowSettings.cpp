@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-const char* const WindowSettings::fileName = "window.xml";
+#include "DataFolders.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ bool WindowSettings::fromText(const std::string& text) {
 }
 
 bool WindowSettings::load() {
-    const std::string path = ofToDataPath(fileName);
+    const std::string path = DataFolders::windowSettings();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
     std::string text;
@@ -78,7 +78,7 @@ bool WindowSettings::load() {
 }
 
 bool WindowSettings::save() const {
-    const std::string path = ofToDataPath(fileName);
+    const std::string path = DataFolders::windowSettings();
     if (!ofWriteFileAtomically(path, toText())) {
         ofLogError() << "window settings: could not write " << path;
         return false;

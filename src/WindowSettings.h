@@ -1,8 +1,8 @@
 #pragma once
 // The window's size, place and fullscreen state between runs, kept in a small
-// file beside the scene file (never in it): read before the window opens,
-// written with every save of the scene. A missing file gives a centred
-// 1280 x 720 window; a damaged one is ignored with a log line.
+// file (window.xml) beside the scene file (never in it): read before the
+// window opens, written with every save of the scene. A missing file gives a
+// centred 1280 x 720 window; a damaged one is ignored with a log line.
 #include <string>
 
 #include "ofMain.h"
@@ -13,7 +13,6 @@ public:
     // The help picture and the open selector still fit.
     static constexpr int minWidth = 640, minHeight = 360;
     static constexpr int maxSide = 16384;  // larger is no screen we could draw on
-    static const char* const fileName;     // in the data folder
 
     bool placed = false;  // x and y are known; otherwise the window is centred
     int x = 0, y = 0;     // desktop points, top left corner

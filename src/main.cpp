@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "DataFolders.h"
 #include "OfflineRender.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
@@ -8,7 +9,10 @@
 
 int main(int argc, char** argv) {
     // Any argument asks for an offline rendering; none starts the instrument.
-    if (argc > 1) return OfflineRender::run(std::vector<std::string>(argv + 1, argv + argc));
+    // A rendering reads the musician's folder but does not make it.
+    const bool render = argc > 1;
+    DataFolders::setUp(DataFolders::resolve(DataFolders::fromProcess()), !render);
+    if (render) return OfflineRender::run(std::vector<std::string>(argv + 1, argv + argc));
     // The window opens where and as large as it was left.
     WindowSettings settings;
     settings.load();

@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include "DataFolders.h"
 #include "DebugDisplay.h"
 #include "FontTools.h"
 #include "SampleImport.h"
@@ -27,6 +28,7 @@ void testApp::setup() {
     // open letters; the file keeps the name the data folder has always used.
     FontTools::loadFont("verdana.ttf", 64);
     init();
+    if (!DataFolders::problem().empty()) notice.show(DataFolders::problem());
 }
 
 void testApp::init() {
@@ -34,7 +36,7 @@ void testApp::init() {
     ofEnableSmoothing();
     glDisable(GL_DEPTH_TEST);
     // The scene's setup reads the bank's size for the selector.
-    Sampler::loadDir("sfx");
+    Sampler::loadDirs(DataFolders::sampleFolders());
     // Asked to end while the samples loaded: the scene is not read, so the
     // save at the end refuses to replace the scene file with an empty scene.
     if (ofStopRequested()) {
@@ -42,6 +44,7 @@ void testApp::init() {
         return;
     }
     gestureDetector.setup(this);
+    scene.sceneFileName = DataFolders::scene();
     scene.setup();
     ofSetFrameRate(60);
 }
@@ -92,11 +95,11 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {
-    SampleImport::Result result =
-        SampleImport::importFiles(dragInfo.files, "sfx", static_cast<int>(Sampler::samples.size()));
+    SampleImport::Result result = SampleImport::importFiles(
+        dragInfo.files, DataFolders::userSamples(), static_cast<int>(Sampler::samples.size()));
     for (const std::string& line : result.messages) notice.show(line);
     if (result.added.empty()) return;
-    Sampler::reloadDir("sfx");
+    Sampler::reloadDirs(DataFolders::sampleFolders());
     scene.selector.numSamples = static_cast<int>(Sampler::samples.size());
 }
 

@@ -185,13 +185,13 @@ TEST_F(DropTest, NamedSamplesKeepTheirSectors) {
     app = std::make_unique<testApp>();
     app->setup();
     ASSERT_EQ(Sampler::samples.size(), 3u);
-    EXPECT_EQ(Sampler::getPath(2), "sfx/kick.wav");
+    EXPECT_EQ(Sampler::getPath(2), path("sfx/kick.wav"));
     ofDragInfo drop;
     drop.files = {desktop.file("bell.wav")};
     app->dragEvent(drop);
     ASSERT_EQ(Sampler::samples.size(), 4u);
-    EXPECT_EQ(Sampler::getPath(2), "sfx/kick.wav");
-    EXPECT_EQ(Sampler::getPath(3), "sfx/3.wav");
+    EXPECT_EQ(Sampler::getPath(2), path("sfx/kick.wav"));
+    EXPECT_EQ(Sampler::getPath(3), path("sfx/3.wav"));
     EXPECT_EQ(app->scene.selector.numSamples, 4);
 }
 

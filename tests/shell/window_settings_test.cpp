@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "DataFolders.h"
 #include "WindowSettings.h"
 #include "shell_fixture.h"
 
@@ -73,7 +74,7 @@ TEST_F(WindowSettingsFile, MissingFileGivesTheDefaultWindowSilently) {
 
 TEST_F(WindowSettingsFile, DamagedFileIsIgnoredWithALogLineAndLeftAlone) {
     const std::string damaged = "<window><width>1920</wid";
-    std::ofstream(path(WindowSettings::fileName)) << damaged;
+    std::ofstream(DataFolders::windowSettings()) << damaged;
     ofLogCapture(true);
     WindowSettings s;
     EXPECT_FALSE(s.load());
@@ -84,7 +85,7 @@ TEST_F(WindowSettingsFile, DamagedFileIsIgnoredWithALogLineAndLeftAlone) {
     EXPECT_EQ(s.width, 1280);
     EXPECT_FALSE(s.placed);
     std::string kept;
-    ASSERT_TRUE(ofReadFile(path(WindowSettings::fileName), kept));
+    ASSERT_TRUE(ofReadFile(DataFolders::windowSettings(), kept));
     EXPECT_EQ(kept, damaged);
 }
 
