@@ -1,0 +1,104 @@
+#include "Tempo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const double pi = 3.14159265358979323846;
+// A sixteenth note is a quarter of a beat: 15000 ms per minute's sixteenths.
+const double sixteenthsMillisPerMinute = 15000;
+
+}  // namespace
+
+double Tempo::speedFor(double bpm) {
+    return pi * stepUnits * bpm / sixteenthsMillisPerMinute;
+}
+
+double Tempo::bpmFor(double speed) {
+    return speed * sixteenthsMillisPerMinute / (pi * stepUnits);
+}
+
+double Tempo::sixteenthMusical() {
+    return pi * stepUnits / double(freeSpeed);
+}
+
+double Tempo::stepped(double bpm, int direction, bool fine) {
+    // Counted in whole units (BPM or tenths) so that 119.9 + 0.1 is 120 exactly;
+    // the tolerance keeps a value printed and read back on its step.
+    const double unit = fine ? 10 : 1;
+    const double x = bpm * unit;
+    const double next = direction > 0 ? std::floor(x + 1e-6) + 1 : std::ceil(x - 1e-6) - 1;
+    return std::clamp(next / unit, minBpm, maxBpm);
+}
+
+void Tempo::reanchor(double clockMillis) {
+    anchorMusical = musicalAt(clockMillis);
+    anchorClock = clockMillis;
+}
+
+void Tempo::setBpm(double bpm, double clockMillis) {
+    if (!std::isfinite(bpm)) return;
+    reanchor(clockMillis);
+    beatsPerMinute = std::clamp(bpm, minBpm, maxBpm);
+    set = true;
+}
+
+void Tempo::clear(double clockMillis) {
+    reanchor(clockMillis);
+    set = false;
+}
+
+void Tempo::apply(const TempoSetting& s, double clockMillis) {
+    if (s.set) {
+        setBpm(s.bpm, clockMillis);
+    } else {
+        clear(clockMillis);
+    }
+    grid = s.grid;
+}
+
+void Tempo::reset() {
+    set = false;
+    grid = false;
+    anchorClock = anchorMusical = beatZero = 0;
+}
+
+void Tempo::setBeatAt(double beats, double clockMillis) {
+    if (std::isfinite(beats)) beatZero = musicalAt(clockMillis) - beats * 4 * sixteenthMusical();
+}
+
+double Tempo::musicalAt(double clockMillis) const {
+    return anchorMusical + (clockMillis - anchorClock) * rate();
+}
+
+double Tempo::clockAt(double musicalMillis) const {
+    return anchorClock + (musicalMillis - anchorMusical) / rate();
+}
+
+double Tempo::snapOrigin(double releaseMusical, double periodMusical) const {
+    if (!snaps()) return releaseMusical;
+    // Impacts fall half a period after the origin and every period after that.
+    const double s = sixteenthMusical();
+    const double firstImpact = releaseMusical + periodMusical / 2 - beatZero;
+    return std::round(firstImpact / s) * s + beatZero - periodMusical / 2;
+}
+
+double TapTempo::tap(double millis) {
+    if (count > 0 &&
+        !(millis - taps[count - 1] > 0 && millis - taps[count - 1] <= maxIntervalMillis)) {
+        count = 0;
+    }
+    if (count == kept) {
+        std::copy(taps + 1, taps + kept, taps);
+        --count;
+    }
+    taps[count++] = millis;
+    if (count < 3) return 0;
+    double intervals[kept - 1];
+    const int n = count - 1;
+    for (int i = 0; i < n; ++i) intervals[i] = taps[i + 1] - taps[i];
+    std::sort(intervals, intervals + n);
+    const double median = n % 2 ? intervals[n / 2] : (intervals[n / 2 - 1] + intervals[n / 2]) / 2;
+    return std::clamp(60000 / median, Tempo::minBpm, Tempo::maxBpm);
+}
