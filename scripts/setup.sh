@@ -12,6 +12,7 @@ RUN_PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libgl1-mesa-dev libgl1-mesa-dri
   libsndfile1-dev libpugixml-dev libstb-dev libfreetype-dev
+  libjack-jackd2-dev ableton-link-dev
 )
 # What testing adds: the test and benchmark libraries, the fonts the text tests
 # and the data generator read, clang and its sanitizer runtime for the fuzz run,
@@ -22,6 +23,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils evilwm pulseaudio pulseaudio-utils sox
   x11-apps python3
+  jackd2 iproute2
 )
 
 is_off() {
@@ -49,6 +51,11 @@ if ((${#missing[@]})); then
   SUDO=""
   if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
   $SUDO apt-get update
+  # jackd2 asks whether to raise the realtime limits; the tests run their own
+  # servers without realtime scheduling, so the answer is no and no prompt shows.
+  if command -v debconf-set-selections >/dev/null; then
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
