@@ -125,14 +125,28 @@ void publish(ClockLine& line, const ofSoundClockFilter& f) {
 }
 
 void audioCallback(void*, Uint8* stream, int len) {
-    Mixer& m = mixer();
+    deviceRender(mixer(), reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+}
+
+ofSoundBackend backendChoice = ofSoundBackend::Auto;
+
+}  // namespace
+
+void deviceRender(Mixer& m, float* out, int frames) {
     double now = ofGetElapsedTimeMillisPrecise();
     m.filter->update(now, m.framesRendered.load(std::memory_order_relaxed));
     publish(m.line, *m.filter);
-    renderBlock(m, reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+    renderBlock(m, out, frames);
 }
 
-}  // namespace
+void startClock(Mixer& m, int rate) {
+    m.outRate.store(rate);
+    m.filter = std::make_unique<ofSoundClockFilter>(1000.0 / rate);
+    ofSoundClockFilter start(1000.0 / rate);
+    start.frame0 = m.framesRendered.load();
+    start.millis0 = ofGetElapsedTimeMillisPrecise();
+    publish(m.line, start);
+}
 
 void applyWaiting(Mixer& m) {
     Command c;
@@ -160,9 +174,35 @@ void renderBlock(Mixer& m, float* out, int frames) {
 
 using namespace ofsound;
 
+void ofSoundSetBackend(ofSoundBackend backend) {
+    backendChoice = backend;
+}
+
+bool ofSoundParseBackend(const std::string& name, ofSoundBackend& out) {
+    if (name == "jack")
+        out = ofSoundBackend::Jack;
+    else if (name == "sdl")
+        out = ofSoundBackend::Sdl;
+    else if (name == "auto")
+        out = ofSoundBackend::Auto;
+    else
+        return false;
+    return true;
+}
+
+const char* ofSoundDeviceName() {
+    Mixer& m = mixer();
+    return m.jack ? "jack" : m.device ? "sdl" : "";
+}
+
 bool ofSoundStartDevice() {
     Mixer& m = mixer();
-    if (m.device) return true;
+    if (deviceOpen(m)) return true;
+    if (backendChoice != ofSoundBackend::Sdl) {
+        const bool asked = backendChoice == ofSoundBackend::Jack;
+        if (jackStart(m)) return true;
+        if (asked) ofLogWarning() << "sound: JACK was asked for but no JACK server runs; using SDL";
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         ofLogWarning() << "sound: no audio system (" << SDL_GetError() << "); playing silently";
         return false;
@@ -183,12 +223,8 @@ bool ofSoundStartDevice() {
     // The callback is not called before the device is unpaused, so the clock
     // and the voices are still the main thread's here.
     applyWaiting(m);
-    m.outRate.store(have.freq);
-    m.filter = std::make_unique<ofSoundClockFilter>(1000.0 / have.freq);
-    ofSoundClockFilter start(1000.0 / have.freq);
-    start.frame0 = m.framesRendered.load();
-    start.millis0 = ofGetElapsedTimeMillisPrecise();
-    publish(m.line, start);
+    startClock(m, have.freq);
+    m.blockFrames.store(have.samples);
     m.device = dev;
     SDL_PauseAudioDevice(dev, 0);
     return true;
@@ -197,6 +233,13 @@ bool ofSoundStartDevice() {
 void ofSoundShutdown() {
     Mixer& m = mixer();
     ofSoundStopRecording();
+    if (m.jack) {
+        jackStop(m);
+        m.jack = false;
+        applyWaiting(m);
+        reap(m);
+        return;
+    }
     if (!m.device) return;
     // Closing waits for a running callback, so the voices are ours afterwards.
     SDL_CloseAudioDevice(m.device);
@@ -213,7 +256,7 @@ int ofSoundGetSampleRate() {
 void ofSoundRender(float* out, int frames) {
     Mixer& m = mixer();
     if (!out || frames <= 0) return;
-    if (m.device) {
+    if (deviceOpen(m)) {
         ofLogError() << "sound: ofSoundRender while the audio device is open; rendering silence";
         std::fill(out, out + 2 * std::size_t(frames), 0.0f);
         return;
@@ -250,7 +293,7 @@ void ofSoundResetForTesting() {
     m.finished.clear();
     m.voices.clear();
     m.records.clear();
-    if (!m.device) {
+    if (!deviceOpen(m)) {
         m.framesRendered.store(0);
         m.offlineOrigin = 0;
     }
@@ -267,7 +310,7 @@ struct Line {
 };
 
 Line currentLine(Mixer& m) {
-    if (!m.device) return Line{0, m.offlineOrigin, 1000.0 / m.outRate.load()};
+    if (!deviceOpen(m)) return Line{0, m.offlineOrigin, 1000.0 / m.outRate.load()};
     const ClockLine& l = m.line;
     for (;;) {
         std::uint32_t before = l.sequence.load(std::memory_order_acquire);
@@ -288,7 +331,7 @@ std::uint64_t ofSoundClockFramesRendered() {
 std::uint64_t ofSoundClockEarliestFrame() {
     Mixer& m = mixer();
     std::uint64_t rendered = m.framesRendered.load(std::memory_order_acquire);
-    return m.device ? rendered + deviceFrames : rendered;
+    return deviceOpen(m) ? rendered + std::uint64_t(m.blockFrames.load()) : rendered;
 }
 
 double ofSoundClockFrameToMillis(double frame) {
@@ -306,7 +349,8 @@ std::uint64_t ofSoundClockFrameAt(double millis) {
 }
 
 double ofSoundClockBlockMillis() {
-    return deviceFrames * 1000.0 / mixer().outRate.load();
+    Mixer& m = mixer();
+    return m.blockFrames.load() * 1000.0 / m.outRate.load();
 }
 
 // The margin covers how far a callback may come early against the smoothed

@@ -17,9 +17,19 @@ struct ofSoundVoiceInfo {
     std::uint64_t stopFrame;   // frame its stop ramp begins on; ~0 if not stopped
 };
 
-// Opens the default audio device (at most 512 frames a buffer). False, with one
-// log line, when there is none; everything else then runs silently.
+// Where the stream goes. Auto: a JACK server that is already running (none is
+// ever started), else SDL's default device. Jack: the same, with a log line
+// when there is no server. Sdl: SDL's device only.
+enum class ofSoundBackend { Auto, Jack, Sdl };
+void ofSoundSetBackend(ofSoundBackend backend);  // before ofSoundStartDevice
+// "auto", "jack" or "sdl"; false for anything else.
+bool ofSoundParseBackend(const std::string& name, ofSoundBackend& out);
+// Opens the device the backend choice gives (SDL: at most 512 frames a
+// buffer; JACK: the server's period). False, with one log line, when there is
+// none; everything else then runs silently.
 bool ofSoundStartDevice();
+// "jack" or "sdl" while that device runs the stream, else "".
+const char* ofSoundDeviceName();
 // Finishes a running recording and closes the device; players keep working
 // against the in-memory mixer.
 void ofSoundShutdown();

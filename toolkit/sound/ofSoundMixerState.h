@@ -74,6 +74,9 @@ struct Mixer {
     std::uint64_t nextId = 1, started = 0, refused = 0;
     double offlineOrigin = 0;
     SDL_AudioDeviceID device = 0;
+    bool jack = false;  // the JACK client runs the stream instead of SDL
+    // Frames the device takes per callback (for the latency); any thread.
+    std::atomic<int> blockFrames{deviceFrames};
 
     Mixer() {
         voices.reserve(maxVoices);
@@ -85,6 +88,21 @@ struct Mixer {
 
 // Never destroyed: players and the audio callback may outlive static destruction.
 Mixer& mixer();
+
+// A device (SDL's or JACK's) runs the stream; otherwise it is rendered on demand.
+inline bool deviceOpen(const Mixer& m) {
+    return m.device != 0 || m.jack;
+}
+// The audio callback of either device: follows the clock, then renders
+// `frames` interleaved stereo frames into out.
+void deviceRender(Mixer& m, float* out, int frames);
+// Opens the stream on a running JACK server (never starting one); false, with
+// nothing left open and nothing logged, when there is none.
+bool jackStart(Mixer& m);
+// Main thread, before a device starts: the clock's line at the device's rate.
+void startClock(Mixer& m, int rate);
+// Ends the JACK stream: every sounding MIDI note gets its note-off first.
+void jackStop(Mixer& m);
 
 // Rendering side: applies the waiting requests, then renders one block.
 void renderBlock(Mixer& m, float* out, int frames);

@@ -58,7 +58,7 @@ bool send(Mixer& m, const Command& c) {
     if (!m.commands.push(c)) return false;
     // Without a device the main thread is the rendering side: applying at once
     // keeps the queue short however long nothing is rendered.
-    if (!m.device) applyWaiting(m);
+    if (!deviceOpen(m)) applyWaiting(m);
     return true;
 }
 
