@@ -253,8 +253,10 @@ class App:
     def start(self):
         self.runs += 1
         self.frame_file = os.path.join(self.dir, "frames-%d" % self.runs)
+        # SDL's sound even where a JACK server runs: the suite listens through
+        # its own sound server.
         env = dict(os.environ, DISPLAY=self.xserver.display, LD_PRELOAD=self.swapcount,
-                   SWAPCOUNT_FILE=self.frame_file)
+                   SWAPCOUNT_FILE=self.frame_file, ORBILOOM_AUDIO="sdl")
         if self.sound:
             env.update(self.sound.client_env(), SDL_AUDIODRIVER="pulseaudio")
         else:

@@ -1,7 +1,8 @@
-// Until the mixer reports the impacts of each block, there are none to report.
+// Reports no impacts, for a mixer that does not list them: weak, so that the
+// mixer's own list takes its place wherever it is built in.
 #include "ofSoundOnsets.h"
 
-int ofSoundBlockOnsets(const ofSoundOnset** onsets) {
+__attribute__((weak)) int ofSoundBlockOnsets(const ofSoundOnset** onsets) {
     *onsets = nullptr;
     return 0;
 }
