@@ -13,4 +13,5 @@ status=0
 run_display ctest --test-dir build --output-on-failure -j2 || status=1
 if [ -x scripts/fuzz-smoke.sh ]; then ./scripts/fuzz-smoke.sh || status=1; fi
 if [ -x tests/e2e/run.sh ]; then run_display tests/e2e/run.sh build || status=1; fi
+if [ -x tests/package/run.sh ]; then run_display tests/package/run.sh build || status=1; fi
 exit $status

@@ -16,7 +16,8 @@ RUN_PACKAGES=(
 )
 # What testing adds: the test and benchmark libraries, the fonts the text tests
 # and the data generator read, clang and its sanitizer runtime for the fuzz run,
-# and the private X and sound servers and X tools of the end-to-end suite.
+# the private X and sound servers and X tools of the end-to-end suite, and
+# what building and checking the Debian package takes.
 TEST_PACKAGES=(
   fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
@@ -24,6 +25,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils evilwm pulseaudio pulseaudio-utils sox
   x11-apps python3
   jackd2 iproute2
+  dpkg-dev file lintian devscripts desktop-file-utils appstream
 )
 
 is_off() {

@@ -147,6 +147,10 @@ std::string DataFolders::shippedSamples() {
 }
 
 std::vector<std::string> DataFolders::sampleFolders() {
-    if (user() == ofGetDataPathRoot()) return {shippedSamples()};
+    // Most musicians never add a sample: a missing sfx/ of theirs is no news.
+    std::error_code ec;
+    if (user() == ofGetDataPathRoot() || !fs::is_directory(userSamples(), ec)) {
+        return {shippedSamples()};
+    }
     return {shippedSamples(), userSamples()};
 }

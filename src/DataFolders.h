@@ -43,7 +43,7 @@ public:
     static std::string recordings();      // recordings/ (no trailing slash)
     static std::string userSamples();     // sfx/ (no trailing slash)
     static std::string shippedSamples();  // sfx/ of the shipped data (no trailing slash)
-    // The folders the sample bank joins: shipped first, then the musician's;
-    // one folder when both are the same (the build tree).
+    // The folders the sample bank joins: shipped first, then the musician's
+    // when it exists and is another folder (not so in the build tree).
     static std::vector<std::string> sampleFolders();
 };

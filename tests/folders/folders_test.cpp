@@ -134,6 +134,8 @@ TEST_F(DataFoldersTest, FirstRunMakesTheFolderAndPathsLeadIntoIt) {
     EXPECT_EQ(DataFolders::windowSettings(), user + "window.xml");
     EXPECT_EQ(DataFolders::recordings(), user + "recordings");
     EXPECT_EQ(DataFolders::userSamples(), user + "sfx");
+    EXPECT_EQ(DataFolders::sampleFolders(), std::vector<std::string>{shipped + "sfx"});
+    fs::create_directories(user + "sfx");
     EXPECT_EQ(DataFolders::sampleFolders(),
               (std::vector<std::string>{shipped + "sfx", user + "sfx"}));
 }

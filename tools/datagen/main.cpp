@@ -1,9 +1,11 @@
 // Writes the instrument's default data folder: the samples, the sphere
-// pictures, the help picture and the font with its licence. Every output is
-// a pure function of this program and the system fonts, so re-runs give
+// pictures, the help picture and the font with its licence; or, with --icons,
+// the desktop icons drawn from the sphere picture. Every output is a pure
+// function of this program and the system fonts, so re-runs give
 // byte-identical files.
 //
 // Usage: orbiloom_datagen <data folder>
+//        orbiloom_datagen --icons <folder>   (writes <folder>/hicolor/NxN/apps/)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -69,11 +71,30 @@ bool writeFont(const fs::path& dataDir) {
     return bool(licence);
 }
 
+// The sphere picture drawn afresh at each size of the icon theme, so small
+// icons are as sharp as large ones.
+bool writeIcons(const fs::path& folder) {
+    bool ok = true;
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const std::string edge = std::to_string(size);
+        const fs::path dir = folder / "hicolor" / (edge + "x" + edge) / "apps";
+        std::error_code error;
+        fs::create_directories(dir, error);
+        const fs::path file = dir / "org.orbiloom.Orbiloom.png";
+        if (!writePngRgba(file.string(), size, size, makeSphereOutside(size))) {
+            std::fprintf(stderr, "datagen: cannot write %s\n", file.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--icons") return writeIcons(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <data folder> | --icons <folder>\n", argv[0]);
         return 2;
     }
     fs::path dataDir = argv[1];
