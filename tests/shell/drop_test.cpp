@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../toolkit/sound/SoundTestSupport.h"
+#include "DataFolders.h"
 #include "SampleImport.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -215,4 +216,31 @@ TEST(SampleImportNumbers, PastTheBankAndEveryPlainDecimalName) {
         for (const std::string& n : c.names) soundtest::writeFile(dir.file(n), "x");
         EXPECT_EQ(SampleImport::nextFreeNumber(dir.path, c.bankSize), c.next) << c.names.size();
     }
+}
+
+// The musician's folder cannot be made: the program says so on screen, plays
+// the shipped samples, and a drop says that it could not add the file.
+TEST_F(DropTest, AnUnwritableFolderIsShownAndADropReportsIt) {
+    soundtest::writeFile(path("plain-file"), "not a folder");
+    struct Restore {
+        std::string root;
+        ~Restore() { DataFolders::setUp({root, ""}, false); }
+    } restore{ofGetDataPathRoot()};
+    ASSERT_FALSE(DataFolders::setUp({ofGetDataPathRoot(), path("plain-file/orbiloom/")}, true));
+    soundtest::writeFile(desktop.file("bell.wav"),
+                         soundtest::wavBytes(8000, 1, soundtest::tone(8000, 1, 800, 900, 0.5)));
+    app = std::make_unique<testApp>();
+    app->setup();
+    std::vector<std::string> shown;
+    for (const Notice::Line& line : app->notice.lines) shown.push_back(line.text);
+    EXPECT_TRUE(mentions(shown, DataFolders::problem())) << DataFolders::problem();
+    EXPECT_EQ(Sampler::samples.size(), 2u);
+
+    ofDragInfo drop;
+    drop.files = {desktop.file("bell.wav")};
+    app->dragEvent(drop);
+    shown.clear();
+    for (const Notice::Line& line : app->notice.lines) shown.push_back(line.text);
+    EXPECT_TRUE(mentions(shown, "Not added: bell.wav"));
+    EXPECT_EQ(Sampler::samples.size(), 2u);
 }
