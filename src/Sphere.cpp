@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BallClusters.h"
 #include "Orbiloom.h"
 
 namespace {
@@ -83,17 +84,17 @@ void Sphere::draw() {
 }
 
 // Zoomed out, near balls are joined by lines that fade with their distance.
-// Every ordered pair is drawn, so each line is drawn twice, in this order
-// (blending makes the order visible). A pair's distance is always taken from
-// the earlier ball, so both lines get the same alpha. The scratch holds one
-// position per ball and is reused from frame to frame: a table per pair would
-// take gigabytes for a sphere of tens of thousands of balls.
+// Up to maxPairedBalls every ordered pair is drawn, so each line is drawn
+// twice, in this order (blending makes the order visible). A pair's distance
+// is always taken from the earlier ball, so both lines get the same alpha.
+// The scratch holds one position per ball and is reused from frame to frame.
 void Sphere::drawConnections(float w2) {
     float span = std::max(boundsMax.y - boundsMin.y, boundsMax.x - boundsMin.x) * 0.6f;
     const std::size_t n = elements.size();
     thread_local std::vector<ofVec2f> balls;
     balls.clear();
     for (const SphereElement* e : elements) balls.push_back(e->ballPos);
+    if (n > maxPairedBalls) return drawClusterConnections(balls, span, w2);
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
             if (i == j) continue;
@@ -103,6 +104,34 @@ void Sphere::drawConnections(float w2) {
             if (d >= span) continue;
             ofSetColor(0, 0, 0, static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2));
             ofLine(a.x, a.y, 0, b.x, b.y, 0);
+        }
+    }
+}
+
+// Beyond that the pairs grow as the square of the balls (a million lines at
+// a thousand balls) while the picture cannot show them apart: they lie over
+// each other. The balls are gathered in cells, a window point wide and
+// coarser until at most maxClusters hold balls, and each pair of cells gets
+// one line between their centres, as dark as the lines of all its ball pairs
+// laid over each other. The lines between balls of one cell, no longer than
+// the cell, are left out.
+void Sphere::drawClusterConnections(const std::vector<ofVec2f>& balls, float span, float w2) {
+    thread_local BallClusters gathered;
+    const float point = 1.0f / std::max(Orbiloom::tView.scale, 1e-6f);
+    gathered.gather(balls, center, point, maxClusters);
+    const std::vector<BallClusters::Cluster>& c = gathered.clusters();
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        for (std::size_t j = i + 1; j < c.size(); ++j) {
+            float d = (c[i].centre - c[j].centre).length();
+            if (d >= span) continue;
+            const int one = static_cast<int>(ofMap(d, 0, span, 200, 0, false) * w2);
+            if (one <= 0) continue;
+            // Each ball pair is drawn from both sides, as above.
+            const double lines = 2.0 * c[i].count * c[j].count;
+            const double left = std::pow(1.0 - one / 255.0, lines);
+            const int alpha = static_cast<int>((1.0 - left) * 255.0 + 0.5);
+            ofSetColor(0, 0, 0, alpha);
+            ofLine(c[i].centre.x, c[i].centre.y, 0, c[j].centre.x, c[j].centre.y, 0);
         }
     }
 }

@@ -11,6 +11,11 @@
 
 class Sphere {
 public:
+    // Zoomed out, up to this many balls are joined pair by pair; a sphere with
+    // more joins them through at most maxClusters cells of balls.
+    static constexpr std::size_t maxPairedBalls = 256;
+    static constexpr std::size_t maxClusters = 256;
+
     ofVec2f center;  // world units
     int sampleId;
     bool alive = true;
@@ -43,4 +48,5 @@ public:
 
 private:
     void drawConnections(float w2);  // lines between near balls, zoomed out
+    void drawClusterConnections(const std::vector<ofVec2f>& balls, float span, float w2);
 };

@@ -1,7 +1,11 @@
 // The ball connections drawn zoomed out: every ordered pair of near balls,
 // each line twice, in pair order, with an alpha that fades with distance. The
-// sphere's frame must equal one drawn by that rule line by line.
+// sphere's frame must equal one drawn by that rule line by line. A sphere of
+// many balls joins cells of balls instead: its frame must look like the rule's,
+// at a cost that does not follow the square of its balls.
 #include <malloc.h>
+
+#include <functional>
 
 #include "SphereTestSupport.h"
 #include "ofTestSupport.h"
@@ -29,6 +33,33 @@ protected:
         DataFolderTest::TearDown();
     }
 };
+
+// A sphere at the window centre with balls on tracks around it, each
+// somewhere between the rim and its track's end, as a played sphere has them.
+void addBallsOnTracks(Sphere& s, int balls, unsigned seed) {
+    ofSeedRandom(seed);
+    for (int i = 0; i < balls; ++i) {
+        float a = ofRandom(0, 6.2831855f);
+        ofVec2f dir(std::cos(a), std::sin(a));
+        s.addElement(s.center + dir * (300 + 40 * std::floor(ofRandom(2, 16))), 0.5f, 0);
+    }
+    s.updateBounds();
+    for (SphereElement* e : s.elements) {
+        e->ballPos = e->ballStart + (e->ballEnd - e->ballStart) * ofRandom(0, 1);
+    }
+}
+
+// Pixels drawn zoomed out to scale, as the scene draws its spheres.
+std::vector<unsigned char> drawZoomedOut(float scale, const std::function<void()>& draw) {
+    Orbiloom::tView.scale = scale;
+    ofTestBeginFrame();
+    ofPushMatrix();
+    ofTranslate(W / 2.0f, H / 2.0f);
+    ofScale(scale, scale);
+    draw();
+    ofPopMatrix();
+    return ofTestReadPixels();
+}
 
 // The rule, one ordered pair after the other.
 void drawReference(const Sphere& s, float w2) {
@@ -100,4 +131,55 @@ TEST_F(ConnectionsTest, ScratchGrowsWithTheBallsNotWithTheirPairs) {
     struct mallinfo2 after = mallinfo2();
     auto inUse = [](const struct mallinfo2& m) { return m.uordblks + m.hblkhd; };
     EXPECT_LT(inUse(after), inUse(before) + 64 * balls) << "bytes kept after drawing";
+}
+
+// Zoomed out, a sphere of more balls than are joined pair by pair looks as the
+// rule draws it: the same pixels darkened, by about as much. Checked zoomed
+// out, just past the pair-by-pair limit and with a few hundred balls, where
+// the rule can still be drawn to compare.
+TEST_F(ConnectionsTest, ManyBallsLookAsTheirPairsWouldLook) {
+    struct Case {
+        int balls;
+        float scale;
+    };
+    const Case cases[] = {{Sphere::maxPairedBalls + 1, 0.1f}, {600, 0.15f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balls);
+        Sphere s(ofVec2f(0, 0), 0);
+        addBallsOnTracks(s, c.balls, 5);
+        for (SphereElement* e : s.elements) e->active = false;  // lines alone
+        ofTestSetElapsedTimeMillis(5000);
+        std::vector<unsigned char> drawn = drawZoomedOut(c.scale, [&] { s.draw(); });
+        std::vector<unsigned char> rule =
+            drawZoomedOut(c.scale, [&] { drawReference(s, Orbiloom::level2Percent); });
+        long long darkDrawn = 0, darkRule = 0, both = 0, sumDiff = 0;
+        for (std::size_t i = 0; i < drawn.size(); i += 4) {
+            darkDrawn += drawn[i] < 128;
+            darkRule += rule[i] < 128;
+            both += drawn[i] < 128 && rule[i] < 128;
+            sumDiff += std::abs(int(drawn[i]) - int(rule[i]));
+        }
+        ASSERT_GT(darkRule, 1000);
+        EXPECT_GT(both, darkRule * 9 / 10) << darkDrawn << " dark against " << darkRule;
+        EXPECT_LT(darkDrawn, darkRule * 11 / 10) << darkDrawn << " dark against " << darkRule;
+        // Grey levels differ by little on average over what the rule darkens.
+        EXPECT_LT(double(sumDiff) / double(darkRule), 24.0);
+    }
+}
+
+// A sphere of thousands of balls close together, all of them within reach
+// of each other: what it queues for drawing stays small. Pair by pair, 2,000
+// balls would queue four million lines (hundreds of megabytes).
+TEST_F(ConnectionsTest, ThousandsOfNearBallsQueueFewLines) {
+    Sphere s(ofVec2f(0, 0), 0);
+    addBallsOnTracks(s, 2000, 9);
+    for (SphereElement* e : s.elements) e->active = false;
+    Orbiloom::tView.scale = 0.1f;
+    ofTestBeginFrame();
+    struct mallinfo2 before = mallinfo2();
+    s.draw();
+    struct mallinfo2 after = mallinfo2();
+    auto inUse = [](const struct mallinfo2& m) { return m.uordblks + m.hblkhd; };
+    EXPECT_LT(inUse(after), inUse(before) + (std::size_t(16) << 20)) << "bytes after drawing";
+    ofGraphicsFlush();
 }
