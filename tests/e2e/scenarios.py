@@ -757,6 +757,63 @@ def window_session(ctx, xserver):
     app.terminate()
 
 
+def write_window_settings(app, x, y, width, height, fullscreen):
+    os.makedirs(app.data, exist_ok=True)
+    with open(os.path.join(app.data, "window.xml"), "w") as f:
+        f.write("<window>\n    <x>%d</x>\n    <y>%d</y>\n    <width>%d</width>\n"
+                "    <height>%d</height>\n    <fullscreen>%d</fullscreen>\n</window>\n"
+                % (x, y, width, height, fullscreen))
+
+
+def inside_screen(geometry, width, height):
+    x, y, w, h = geometry
+    return x >= 0 and y >= 0 and x + w <= width and y + h <= height
+
+
+def window_fit(ctx):
+    # Kept sizes from a larger screen (or written by hand) on a 1280 x 720
+    # screen. Without a window manager nothing else shrinks the window.
+    app = ctx.app("window_fit")
+    write_window_settings(app, 0, 0, 16384, 16384, 0)
+    app.start()
+    geometry = app.geometry()
+    ctx.check("a kept 16384 x 16384 window opens fitted to the 1280 x 720 screen",
+              geometry == (0, 0, 1280, 720), "geometry %s" % (geometry,))
+    app.wait_frames(10)
+    app.terminate()
+    settings = open(os.path.join(app.data, "window.xml")).read()
+    ctx.check("the fitted size is what is kept", "<width>1280</width>" in settings
+              and "<height>720</height>" in settings, settings.replace("\n", " "))
+
+
+def window_fit_fullscreen(ctx):
+    # Left fullscreen, a window kept at 1920 x 1080 centred on a larger screen
+    # comes back within this 1280 x 720 one. Fullscreen needs a window manager.
+    xserver = xenv.XServer(1280, 720)
+    wm = None
+    try:
+        wm = xenv.WindowManager(xserver)
+        app = ctx.app("window_fit_full", xserver=xserver)
+        write_window_settings(app, -320, -180, 1920, 1080, 1)
+        app.start()
+        app.wait_size(1280, 720)
+        app.save_with_key("F11")
+        # The window manager carries out the change over a few frames.
+        app.wait_frames(20)
+        time.sleep(0.5)
+        geometry = app.geometry()
+        settings = open(os.path.join(app.data, "window.xml")).read()
+        ctx.check("leaving fullscreen gives a window within the 1280 x 720 screen",
+                  "<fullscreen>0</fullscreen>" in settings and inside_screen(geometry, 1280, 720),
+                  "geometry %s, kept %s" % (geometry, settings.replace("\n", " ")))
+        app.terminate()
+    finally:
+        ctx.end_apps()
+        if wm:
+            wm.stop()
+        xserver.stop()
+
+
 # --- undo and redo ---------------------------------------------------------------
 
 
@@ -896,7 +953,8 @@ def big_scene(ctx):
 
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
-       ("rhythm", rhythm), ("levels", levels), ("window", window), ("undo", undo), ("big_scene", big_scene)]
+       ("rhythm", rhythm), ("levels", levels), ("window", window), ("window_fit", window_fit),
+       ("window_fit_fullscreen", window_fit_fullscreen), ("undo", undo), ("big_scene", big_scene)]
 
 # Recording, rendering and dropping files live beside these.
 import keeping  # noqa: E402

@@ -120,28 +120,59 @@ bool visibleOnSomeDisplay(int x, int y, int w, int h) {
     return false;
 }
 
-// Where the window opens: the remembered place while it is still on a
-// screen, otherwise (x, y) as given (centred).
-void openingPlace(const ofAppGlutWindow& s, int w, int h, int& x, int& y) {
-    if (!s.placed) return;
-    if (!visibleOnSomeDisplay(s.x, s.y, w, h)) {
-        ofLogNotice() << "window: position " << s.x << ", " << s.y
-                      << " is on no screen now; centring the window";
-        return;
+// The usable area of a display (its bounds less the desktop's panels).
+ofRectangle usableArea(int display) {
+    SDL_Rect b{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &b) != 0 || b.w <= 0 || b.h <= 0) {
+        SDL_GetDisplayBounds(display, &b);
     }
-    x = s.x;
-    y = s.y;
+    return ofRectangle(float(b.x), float(b.y), float(b.w), float(b.h));
 }
 
-// The place a window that opens in fullscreen gets on leaving it.
-ofRectangle placeAfterFullscreen(int x, int y, int w, int h) {
-    if (x == SDL_WINDOWPOS_CENTERED) {
-        SDL_Rect b{0, 0, w, h};
-        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(mainWindow.window)), &b);
-        x = b.x + (b.w - w) / 2;
-        y = b.y + (b.h - h) / 2;
+// The display that shows the most of a window at (x, y); 0 when none does.
+int displayShowing(int x, int y, int w, int h) {
+    int best = 0;
+    long long most = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        const long long overlapW = std::min(x + w, b.x + b.w) - std::max(x, b.x);
+        const long long overlapH = std::min(y + h, b.y + b.h) - std::max(y, b.y);
+        if (overlapW > 0 && overlapH > 0 && overlapW * overlapH > most) {
+            most = overlapW * overlapH;
+            best = i;
+        }
     }
-    return ofRectangle(float(x), float(y), float(w), float(h));
+    return best;
+}
+
+// Where and how large the window opens: the remembered place while it is
+// still on a screen, otherwise centred; either way fitted to that screen's
+// usable area, since a size kept from a larger screen (or written by hand)
+// would open a window no one can see whole, at a cost in memory and time.
+void openingPlace(const ofAppGlutWindow& s, int& x, int& y, int& w, int& h) {
+    bool placed = s.placed;
+    if (placed && !visibleOnSomeDisplay(s.x, s.y, w, h)) {
+        ofLogNotice() << "window: position " << s.x << ", " << s.y
+                      << " is on no screen now; centring the window";
+        placed = false;
+    }
+    const ofRectangle area = usableArea(placed ? displayShowing(s.x, s.y, w, h) : 0);
+    ofRectangle want(float(s.x), float(s.y), float(w), float(h));
+    if (!placed) {
+        want.x = area.x + (area.width - float(w)) / 2;
+        want.y = area.y + (area.height - float(h)) / 2;
+    }
+    const ofRectangle fitted = ofFitWindowToArea(want, area, s.minWidth, s.minHeight);
+    if (int(fitted.width) != w || int(fitted.height) != h) {
+        ofLogNotice() << "window: " << w << " x " << h << " is larger than the screen's usable "
+                      << area.width << " x " << area.height << "; opening at " << fitted.width
+                      << " x " << fitted.height;
+    }
+    x = int(fitted.x);
+    y = int(fitted.y);
+    w = int(fitted.width);
+    h = int(fitted.height);
 }
 
 void queueWheel(const SDL_MouseWheelEvent& e) {
@@ -342,8 +373,8 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     }
     ofAppGlutWindow defaults;
     const ofAppGlutWindow& s = settings != nullptr ? *settings : defaults;
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    openingPlace(s, w, h, x, y);
+    int x = 0, y = 0;
+    openingPlace(s, x, y, w, h);
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (mode == OF_FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string error;
@@ -358,7 +389,7 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     if (s.minWidth > 0 && s.minHeight > 0) {
         SDL_SetWindowMinimumSize(mainWindow.window, s.minWidth, s.minHeight);
     }
-    if (mode == OF_FULLSCREEN) windowedRect = placeAfterFullscreen(x, y, w, h);
+    if (mode == OF_FULLSCREEN) windowedRect = ofRectangle(float(x), float(y), float(w), float(h));
     // Frames are paced by the loop, not by the display's refresh.
     SDL_GL_SetSwapInterval(0);
     readWindowSize();
@@ -389,11 +420,28 @@ void ofSetFullscreen(bool fullscreen) {
                        << " fullscreen: " << SDL_GetError();
         return;
     }
-    // Without a window manager nobody gives the window back its old place.
+    // Without a window manager nobody gives the window back its old place. It
+    // is fitted again: the screen may have changed since it was kept.
     if (!fullscreen) {
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(mainWindow.window));
+        int minW = 0, minH = 0;
+        SDL_GetWindowMinimumSize(mainWindow.window, &minW, &minH);
+        windowedRect = ofFitWindowToArea(windowedRect, usableArea(display), minW, minH);
         SDL_SetWindowSize(mainWindow.window, int(windowedRect.width), int(windowedRect.height));
         SDL_SetWindowPosition(mainWindow.window, int(windowedRect.x), int(windowedRect.y));
     }
+}
+
+ofRectangle ofFitWindowToArea(const ofRectangle& window, const ofRectangle& area, int minW,
+                              int minH) {
+    auto fit = [](float pos, float size, float areaPos, float areaSize, int minSize) {
+        size = std::max(std::min(size, areaSize), float(minSize));
+        pos = std::max(std::min(pos, areaPos + areaSize - size), areaPos);
+        return std::make_pair(pos, size);
+    };
+    auto [x, w] = fit(window.x, window.width, area.x, area.width, minW);
+    auto [y, h] = fit(window.y, window.height, area.y, area.height, minH);
+    return ofRectangle(x, y, w, h);
 }
 
 void ofToggleFullscreen() {

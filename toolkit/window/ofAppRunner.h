@@ -37,8 +37,9 @@ public:
 };
 
 // Opens the window: w x h window points (drawn at the screen's full pixel
-// density), resizable, at OF_WINDOW or OF_FULLSCREEN. In fullscreen, w x h
-// and the position are what the window gets back when it leaves fullscreen.
+// density), resizable, at OF_WINDOW or OF_FULLSCREEN, fitted to the usable
+// area of its screen. In fullscreen, w x h and the position are what the
+// window gets back when it leaves fullscreen.
 void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int mode);
 int ofRunApp(ofBaseApp* app);
 void ofExit();  // asks the loop to end after the current frame
@@ -50,6 +51,13 @@ void ofToggleFullscreen();
 // Position (desktop points) and size (window points) of the window when not in
 // fullscreen: its present ones, or those it gets back on leaving fullscreen.
 ofRectangle ofGetWindowedRect();
+
+// A window rectangle (x, y, width, height in desktop points) fitted into a
+// screen's usable area (without its panels): no larger than the area, but not
+// below minW x minH, and moved wholly inside it, or to its top left corner
+// where it cannot fit. The window opens fitted, and leaves fullscreen fitted.
+ofRectangle ofFitWindowToArea(const ofRectangle& window, const ofRectangle& area, int minW,
+                              int minH);
 
 // Events every frame; the scroll source listens to update.
 struct ofCoreEvents {
