@@ -104,10 +104,8 @@ bool DataFolders::setUp(const Layout& layout, bool prepare) {
     ofSetDataPathRoot(layout.shipped);
     userSlot = layout.user;
     problemText.clear();
-    if (layout.user.empty()) return true;
-    ofLogNotice() << "folders: shipped data in " << layout.shipped << ", the musician's folder is "
-                  << layout.user;
-    if (!prepare) return true;
+    // Quiet when all is well: a first start says where it made the folder.
+    if (layout.user.empty() || !prepare) return true;
     const std::string reason = prepareFolder(layout.user);
     if (reason.empty()) return true;
     problemText = "Your folder " + layout.user + " " + reason +
