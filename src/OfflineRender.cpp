@@ -3,8 +3,10 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "DataFolders.h"
+#include "MidiTake.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "WindowSettings.h"
@@ -59,12 +61,21 @@ void setUpScene(Orbiloom& scene, const std::string& scenePath) {
     scene.setup(false);
 }
 
-// Renders the output frames [from, to) in device-sized blocks into the file.
+// The notes each sample sends, as live.
+ofMidiMap midiMap() {
+    ofMidiMap map;
+    map.load((fs::path(DataFolders::user()) / ofMidiMap::fileName).string());
+    return map;
+}
+
+// Renders the output frames [from, to) in device-sized blocks into the file,
+// and their impacts into the MIDI take when there is one.
 bool renderSound(long long from, long long to, ofSoundWavWriter& out, std::vector<float>& block,
-                 std::string& error) {
+                 MidiTake* midi, std::string& error) {
     for (long long at = from; at < to; at += blockFrames) {
         int n = int(std::min<long long>(blockFrames, to - at));
         ofSoundRender(block.data(), n);
+        if (midi) midi->addBlock(std::uint64_t(at), n);
         if (!out.write(block.data(), std::size_t(n), error)) return false;
     }
     return true;
@@ -73,7 +84,7 @@ bool renderSound(long long from, long long to, ofSoundWavWriter& out, std::vecto
 // Frame by frame: the scene updates at the time of the frame's first output
 // frame, then the sound up to the next frame is rendered.
 bool renderFrames(Orbiloom& scene, const OfflineRender::Options& options, int rate,
-                  ofSoundWavWriter& out, std::string& error) {
+                  ofSoundWavWriter& out, MidiTake* midi, std::string& error) {
     const long long total = std::llround(options.seconds * rate);
     std::vector<float> block(2 * blockFrames);
     for (long long k = 0; OfflineRender::frameStart(k, rate) < total; ++k) {
@@ -81,7 +92,7 @@ bool renderFrames(Orbiloom& scene, const OfflineRender::Options& options, int ra
         ofTestSetElapsedTimeMillis(start * 1000 / rate);
         scene.update();
         const long long end = std::min(total, OfflineRender::frameStart(k + 1, rate));
-        if (!renderSound(start, end, out, block, error)) return false;
+        if (!renderSound(start, end, out, block, midi, error)) return false;
     }
     return true;
 }
@@ -101,7 +112,7 @@ void OfflineRender::windowSize(int& width, int& height) {
 }
 
 const char* OfflineRender::usage() {
-    return "usage: orbiloom --render SCENE --seconds N OUT.wav";
+    return "usage: orbiloom --render SCENE --seconds N [--midi OUT.mid] OUT.wav";
 }
 
 long long OfflineRender::frameStart(long long k, int rate) {
@@ -125,6 +136,8 @@ bool OfflineRender::parse(const std::vector<std::string>& args, Options& options
                         args[i] + "\"";
                 return false;
             }
+        } else if (a == "--midi" && hasValue && options.midi.empty() && !args[i + 1].empty()) {
+            options.midi = args[++i];
         } else if (!a.empty() && a[0] != '-' && options.out.empty()) {
             options.out = a;
         } else {
@@ -149,6 +162,12 @@ bool OfflineRender::render(const Options& options, std::string& error) {
         error = "the output would overwrite the scene " + options.scene;
         return false;
     }
+    if (!options.midi.empty() &&
+        (fs::equivalent(scenePath, options.midi, ec) ||
+         fs::absolute(options.midi, ec) == fs::absolute(options.out, ec))) {
+        error = "the MIDI file would overwrite the scene or the sound";
+        return false;
+    }
     const int rate = ofSoundGetSampleRate();
     ofSoundWavWriter out;
     if (!out.open(options.out, rate, 2, error)) {
@@ -157,7 +176,12 @@ bool OfflineRender::render(const Options& options, std::string& error) {
     }
     Orbiloom scene;
     setUpScene(scene, scenePath);
-    if (renderFrames(scene, options, rate, out, error) && out.close(error)) return true;
+    std::unique_ptr<MidiTake> midi;
+    if (!options.midi.empty()) midi = std::make_unique<MidiTake>(midiMap(), rate);
+    if (renderFrames(scene, options, rate, out, midi.get(), error) && out.close(error)) {
+        const std::uint64_t end = std::uint64_t(std::llround(options.seconds * rate));
+        return !midi || midi->save(options.midi, end, error);
+    }
     error = "cannot write " + options.out + ": " + error;
     // A file cut short is no rendering.
     std::string ignored;

@@ -5,7 +5,7 @@
 // window size kept beside it, samples from the data folder) and runs frame by frame at
 // 60 frames per second on a clock that follows the rendered sound, so impacts
 // sound where live playback puts them. Output: float WAV, stereo, the mixer's
-// rate. Main thread.
+// rate; with --midi also the impacts as a standard MIDI file. Main thread.
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@ public:
     struct Options {
         std::string scene;   // scene file, as given
         std::string out;     // WAV file to write, as given
+        std::string midi;    // MIDI file of the impacts to write, as given; "" for none
         double seconds = 0;  // > 0
     };
     static constexpr int frameRate = 60;
