@@ -69,7 +69,10 @@ public:
 
     // Whether new balls snap to the sixteenth-note grid while a tempo is set.
     bool grid = false;
-    bool snaps() const { return set && grid; }
+    // A sync session (Link) asks new balls onto its grid whatever grid says;
+    // not part of the setting, so it is neither saved nor undone.
+    bool sessionGrid = false;
+    bool snaps() const { return set && (grid || sessionGrid); }
     // The phase origin (musical ms) of a ball released at musical time
     // releaseMusical whose impacts come every periodMusical: while snapping,
     // moved by at most half a sixteenth so that its impacts fall on the grid
