@@ -99,6 +99,7 @@ void sendMidi(Jack& j, void* port, std::uint64_t start, int frames, int at, bool
 }
 
 int process(jack_nframes_t nframes, void*) {
+    const std::uint64_t begun = steadyNanos();
     Jack& j = jack();
     Mixer& m = mixer();
     auto* left = static_cast<float*>(jack_port_get_buffer(j.left, nframes));
@@ -117,6 +118,7 @@ int process(jack_nframes_t nframes, void*) {
         }
         if (!quiet) sendMidi(j, midi, start, n, at, at + n >= int(nframes));
     }
+    countCallback(m, begun, int(nframes));
     return 0;
 }
 

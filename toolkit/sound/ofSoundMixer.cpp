@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "ofAppState.h"
@@ -125,7 +126,10 @@ void publish(ClockLine& line, const ofSoundClockFilter& f) {
 }
 
 void audioCallback(void*, Uint8* stream, int len) {
-    deviceRender(mixer(), reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+    const std::uint64_t start = steadyNanos();
+    const int frames = len / int(2 * sizeof(float));
+    deviceRender(mixer(), reinterpret_cast<float*>(stream), frames);
+    countCallback(mixer(), start, frames);
 }
 
 ofSoundBackend backendChoice = ofSoundBackend::Auto;
@@ -137,6 +141,18 @@ void deviceRender(Mixer& m, float* out, int frames) {
     m.filter->update(now, m.framesRendered.load(std::memory_order_relaxed));
     publish(m.line, *m.filter);
     renderBlock(m, out, frames);
+}
+
+std::uint64_t steadyNanos() {
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+void countCallback(Mixer& m, std::uint64_t startNanos, int frames) {
+    m.callbackNanos.fetch_add(steadyNanos() - startNanos, std::memory_order_relaxed);
+    m.callbackFrames.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);
+    m.callbacks.fetch_add(1, std::memory_order_relaxed);
 }
 
 void startClock(Mixer& m, int rate) {
@@ -247,6 +263,12 @@ void ofSoundShutdown() {
     m.device = 0;
     applyWaiting(m);
     reap(m);
+}
+
+ofSoundCallbackCost ofSoundGetCallbackCost() {
+    Mixer& m = mixer();
+    return ofSoundCallbackCost{double(m.callbackNanos.load()) * 1e-9, m.callbackFrames.load(),
+                               m.callbacks.load()};
 }
 
 int ofSoundGetSampleRate() {

@@ -30,6 +30,13 @@ bool ofSoundParseBackend(const std::string& name, ofSoundBackend& out);
 bool ofSoundStartDevice();
 // "jack" or "sdl" while that device runs the stream, else "".
 const char* ofSoundDeviceName();
+// What the device's callbacks have cost since program start (benchmarks):
+// wall time spent inside them, the frames they rendered, how many ran. Any thread.
+struct ofSoundCallbackCost {
+    double seconds;
+    std::uint64_t frames, calls;
+};
+ofSoundCallbackCost ofSoundGetCallbackCost();
 // Finishes a running recording and closes the device; players keep working
 // against the in-memory mixer.
 void ofSoundShutdown();

@@ -77,6 +77,8 @@ struct Mixer {
     bool jack = false;  // the JACK client runs the stream instead of SDL
     // Frames the device takes per callback (for the latency); any thread.
     std::atomic<int> blockFrames{deviceFrames};
+    // Time spent in the device's callbacks (benchmarks); written by the callback.
+    std::atomic<std::uint64_t> callbackNanos{0}, callbackFrames{0}, callbacks{0};
 
     Mixer() {
         voices.reserve(maxVoices);
@@ -96,6 +98,10 @@ inline bool deviceOpen(const Mixer& m) {
 // The audio callback of either device: follows the clock, then renders
 // `frames` interleaved stereo frames into out.
 void deviceRender(Mixer& m, float* out, int frames);
+// Rendering side: a callback that began at `startNanos` (steadyNanos()) and
+// rendered `frames` is over.
+void countCallback(Mixer& m, std::uint64_t startNanos, int frames);
+std::uint64_t steadyNanos();
 // Opens the stream on a running JACK server (never starting one); false, with
 // nothing left open and nothing logged, when there is none.
 bool jackStart(Mixer& m);
