@@ -12,16 +12,14 @@ namespace {
 constexpr float dotRadius = 9;
 constexpr float textScale = 2;
 
-// Two takes started within one second get distinct names.
-std::string freePath(const std::string& dir, const std::string& name) {
-    std::error_code ec;
+// The n-th name for a take begun at the same second: name, name-2, name-3 ...
+std::string takePath(const std::string& dir, const std::string& name, int n) {
     fs::path p = fs::path(dir) / name;
-    const std::string stem = p.stem().string();
-    for (int n = 2; fs::exists(p, ec); ++n) {
-        p = fs::path(dir) / (stem + "-" + std::to_string(n) + ".wav");
-    }
+    if (n > 1) p = fs::path(dir) / (p.stem().string() + "-" + std::to_string(n) + ".wav");
     return p.string();
 }
+// Enough for every take one second can hold; past it something else is wrong.
+constexpr int maxTakesPerName = 1000;
 }  // namespace
 
 std::string Recorder::fileNameFor(std::time_t t) {
@@ -57,9 +55,17 @@ void Recorder::start(Notice& notice) {
     const std::string dir = DataFolders::recordings();
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const std::string take = freePath(dir, fileNameFor(std::time(nullptr)));
-    std::string error;
-    if (!ofSoundStartRecording(take, error)) {
+    // Each name is tried by creating it: another process starting a take in
+    // the same second can never get the same file.
+    const std::string name = fileNameFor(std::time(nullptr));
+    std::string take, error;
+    bool existed = true;
+    bool started = false;
+    for (int n = 1; !started && existed && n <= maxTakesPerName; ++n) {
+        take = takePath(dir, name, n);
+        started = ofSoundStartRecording(take, error, &existed);
+    }
+    if (!started) {
         ofLogError() << "recording: cannot write " << take << ": " << error;
         notice.show("Cannot record to " + take + ": " + error);
         return;

@@ -1,5 +1,8 @@
 // The R key's recording, driven through the application object with the
 // in-memory mixer standing in for the device.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -99,6 +102,43 @@ TEST_F(RecordingTest, AnUnwritableFolderShowsWhyAndNothingRecords) {
     ASSERT_FALSE(app->notice.lines.empty());
     EXPECT_EQ(app->notice.lines.back().text.rfind("Cannot record to ", 0), 0u);
     EXPECT_FALSE(ofSoundGetRecordingStatus().recording);
+}
+
+// Takes are named by the second they start in: processes recording at once
+// go through the same names, and each name must be had by one take only.
+TEST_F(TempDataTest, TakesOfSeveralProcessesInOneSecondNeverShareAFile) {
+    constexpr int processes = 3, takesEach = 40;
+    ofSoundResetForTesting();
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char c;
+            ::close(go[1]);
+            if (::read(go[0], &c, 1) != 0) _exit(3);  // all start together at the close
+            Recorder recorder;
+            Notice notice;
+            int made = 0;
+            for (int i = 0; i < takesEach; ++i) {
+                recorder.toggle(notice);
+                made += recorder.recording ? 1 : 0;
+                recorder.toggle(notice);
+            }
+            _exit(made == takesEach ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(takes(path("recordings")).size(), std::size_t(processes * takesEach));
 }
 
 TEST(RecorderText, FileNamesAndClock) {

@@ -1,6 +1,5 @@
 #include "ofSoundFile.h"
 
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,60 +11,6 @@
 #include "ofSoundBuffer.h"
 
 namespace fs = std::filesystem;
-
-ofSoundWavWriter::~ofSoundWavWriter() {
-    std::string ignored;
-    close(ignored);
-}
-
-bool ofSoundWavWriter::open(const std::string& path, int sampleRate, int channelCount,
-                            std::string& error) {
-    std::string ignored;
-    close(ignored);
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channelCount;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (sf == nullptr) {
-        error = sf_strerror(nullptr);
-        return false;
-    }
-    // The peak chunk carries the time of writing: two renders of one scene
-    // must give the same bytes.
-    sf_command(sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    file = sf;
-    channels = channelCount;
-    frames = 0;
-    updateHeader();
-    return true;
-}
-
-bool ofSoundWavWriter::write(const float* interleaved, std::size_t count, std::string& error) {
-    if (file == nullptr) {
-        error = "the file is not open";
-        return false;
-    }
-    sf_count_t done = sf_writef_float(file, interleaved, sf_count_t(count));
-    if (done > 0) frames += std::uint64_t(done);
-    if (done == sf_count_t(count)) return true;
-    // The library's text names the system's cause (no space left, too large).
-    error = sf_strerror(file);
-    return false;
-}
-
-void ofSoundWavWriter::updateHeader() {
-    if (file != nullptr) sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-}
-
-bool ofSoundWavWriter::close(std::string& error) {
-    if (file == nullptr) return true;
-    int result = sf_close(file);
-    file = nullptr;
-    if (result == 0) return true;
-    error = sf_error_number(result);
-    return false;
-}
 
 namespace {
 

@@ -137,11 +137,13 @@ std::string finish(Recorder& r) {
 
 }  // namespace
 
-bool ofSoundStartRecording(const std::string& path, std::string& error) {
+bool ofSoundStartRecording(const std::string& path, std::string& error, bool* existed) {
     Recorder& r = recorder();
     ofSoundStopRecording();
     r.rate = ofSoundGetSampleRate();
-    if (!r.file.open(path, r.rate, 2, error)) return false;
+    const bool made = r.file.open(path, r.rate, 2, error, ofSoundWavWriter::Create::exclusive);
+    if (existed != nullptr) *existed = r.file.alreadyExists();
+    if (!made) return false;
     if (r.ring.empty()) r.ring.assign(2 * ringFrames, 0.0f);
     r.path = path;
     r.writeFrames.store(0);

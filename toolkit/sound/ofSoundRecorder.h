@@ -16,10 +16,11 @@ struct ofSoundRecordingStatus {
     std::string error;                // why the last recording ended by itself; reported once
 };
 
-// Main thread. Starts recording the output to path (created or emptied). False
-// with the reason when the file cannot be made; a running recording is
-// finished first.
-bool ofSoundStartRecording(const std::string& path, std::string& error);
+// Main thread. Starts recording the output to path, a file made anew: one
+// already there, even one another process made a moment ago, is left alone.
+// False with the reason when the file cannot be made (existed, when given, then
+// says whether a file was in the way); a running recording is finished first.
+bool ofSoundStartRecording(const std::string& path, std::string& error, bool* existed = nullptr);
 // Main thread. Writes what is still buffered, closes the file. Nothing when
 // not recording.
 void ofSoundStopRecording();
