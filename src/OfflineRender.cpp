@@ -1,14 +1,19 @@
 #include "OfflineRender.h"
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <locale>
 #include <memory>
+#include <sstream>
 
 #include "DataFolders.h"
 #include "MidiTake.h"
 #include "Orbiloom.h"
+#include "RenderOutput.h"
 #include "Sampler.h"
+#include "Sphere.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundMixer.h"
@@ -19,15 +24,41 @@ namespace {
 
 constexpr int blockFrames = 512;  // as the device asks for them
 
-bool parseSeconds(const std::string& text, double& seconds) {
-    std::size_t used = 0;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception&) {
-        return false;
+// Plain decimal seconds: digits with at most one decimal point, nothing
+// else (no sign, exponent, hexadecimal, spaces, "inf" or "nan").
+bool isPlainDecimal(const std::string& text) {
+    bool digit = false, point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
     }
-    return used == text.size() && std::isfinite(seconds) && seconds > 0 &&
+    return digit;
+}
+
+// At least one output frame and at most the documented limit.
+bool parseSeconds(const std::string& text, double& seconds) {
+    if (!isPlainDecimal(text)) return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> seconds;
+    return !in.fail() && std::llround(seconds * ofSoundGetSampleRate()) >= 1 &&
            seconds <= OfflineRender::maxSeconds;
+}
+
+// A scene whose spheres all lack their sample would render silence: that is
+// no rendering of it. (Each missing sample was named in the log on reading.)
+bool checkSomethingSounds(const Orbiloom& scene, const std::string& scenePath, std::string& error) {
+    if (scene.spheres.empty()) return true;
+    for (const Sphere* sphere : scene.spheres) {
+        if (Sampler::hasSound(sphere->sampleId)) return true;
+    }
+    error = "no sphere of " + scenePath + " has its sample in the bank; nothing would sound";
+    return false;
 }
 
 // The scene must be there and well-formed: rendering an empty scene in its
@@ -73,6 +104,11 @@ ofMidiMap midiMap() {
 bool renderSound(long long from, long long to, ofSoundWavWriter& out, std::vector<float>& block,
                  MidiTake* midi, std::string& error) {
     for (long long at = from; at < to; at += blockFrames) {
+        if (RenderOutput::stopSignal() != 0) {
+            error =
+                std::string("stopped by ") + RenderOutput::signalName(RenderOutput::stopSignal());
+            return false;
+        }
         int n = int(std::min<long long>(blockFrames, to - at));
         ofSoundRender(block.data(), n);
         if (midi) midi->addBlock(std::uint64_t(at), n);
@@ -132,8 +168,10 @@ bool OfflineRender::parse(const std::vector<std::string>& args, Options& options
         } else if (a == "--seconds" && hasValue && !haveSeconds) {
             haveSeconds = true;
             if (!parseSeconds(args[++i], options.seconds)) {
-                error = "--seconds wants a number of seconds above 0, at most 86400, not \"" +
-                        args[i] + "\"";
+                error =
+                    "--seconds wants plain decimal seconds, at least one frame and at most "
+                    "86400, not \"" +
+                    args[i] + "\"";
                 return false;
             }
         } else if (a == "--midi" && hasValue && options.midi.empty() && !args[i + 1].empty()) {
@@ -155,13 +193,20 @@ bool OfflineRender::parse(const std::vector<std::string>& args, Options& options
 }
 
 bool OfflineRender::render(const Options& options, std::string& error) {
+    RenderOutput output;
     const std::string scenePath = fs::absolute(options.scene).string();
     if (!checkScene(scenePath, error)) return false;
-    std::error_code ec;
-    if (fs::equivalent(scenePath, options.out, ec)) {
-        error = "the output would overwrite the scene " + options.scene;
+    Orbiloom scene;
+    setUpScene(scene, scenePath);
+    if (stoppedBy() != 0) {
+        error = std::string("stopped by ") + RenderOutput::signalName(stoppedBy());
         return false;
     }
+    if (!RenderOutput::check(options.out, scenePath, DataFolders::sampleFolders(), error) ||
+        !checkSomethingSounds(scene, options.scene, error)) {
+        return false;
+    }
+    std::error_code ec;
     if (!options.midi.empty() &&
         (fs::equivalent(scenePath, options.midi, ec) ||
          fs::absolute(options.midi, ec) == fs::absolute(options.out, ec))) {
@@ -169,25 +214,20 @@ bool OfflineRender::render(const Options& options, std::string& error) {
         return false;
     }
     const int rate = ofSoundGetSampleRate();
-    ofSoundWavWriter out;
-    if (!out.open(options.out, rate, 2, error)) {
-        error = "cannot write " + options.out + ": " + error;
-        return false;
-    }
-    Orbiloom scene;
-    setUpScene(scene, scenePath);
+    if (!output.open(options.out, rate, error)) return false;
     std::unique_ptr<MidiTake> midi;
     if (!options.midi.empty()) midi = std::make_unique<MidiTake>(midiMap(), rate);
-    if (renderFrames(scene, options, rate, out, midi.get(), error) && out.close(error)) {
+    if (renderFrames(scene, options, rate, output.file, midi.get(), error) &&
+        output.finish(error)) {
         const std::uint64_t end = std::uint64_t(std::llround(options.seconds * rate));
         return !midi || midi->save(options.midi, end, error);
     }
-    error = "cannot write " + options.out + ": " + error;
-    // A file cut short is no rendering.
-    std::string ignored;
-    out.close(ignored);
-    fs::remove(options.out, ec);
+    if (stoppedBy() == 0) error = "cannot write " + options.out + ": " + error;
     return false;
+}
+
+int OfflineRender::stoppedBy() {
+    return RenderOutput::stopSignal();
 }
 
 int OfflineRender::run(const std::vector<std::string>& args) {
@@ -198,8 +238,18 @@ int OfflineRender::run(const std::vector<std::string>& args) {
         return 2;
     }
     if (!render(options, error)) {
-        std::cerr << "orbiloom: cannot render: " << error << std::endl;
-        return 1;
+        const int signal = stoppedBy();
+        if (signal == 0) {
+            std::cerr << "orbiloom: cannot render: " << error << std::endl;
+            return 1;
+        }
+        std::cerr << "orbiloom: rendering " << error << "; " << options.out << " is left as it was"
+                  << std::endl;
+        // Ends the way the signal ends a program, so a shell or script that
+        // sent it sees it.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return 128 + signal;
     }
     ofLogNotice() << "rendered " << options.seconds << " s of " << options.scene << " to "
                   << options.out;

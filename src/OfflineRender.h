@@ -15,7 +15,7 @@ public:
         std::string scene;   // scene file, as given
         std::string out;     // WAV file to write, as given
         std::string midi;    // MIDI file of the impacts to write, as given; "" for none
-        double seconds = 0;  // > 0
+        double seconds = 0;  // at least one output frame, at most maxSeconds
     };
     static constexpr int frameRate = 60;
     static constexpr double maxSeconds = 24 * 3600.0;
@@ -23,10 +23,17 @@ public:
     static const char* usage();
     // args without the program name. False with the reason for a usage error.
     static bool parse(const std::vector<std::string>& args, Options& options, std::string& error);
-    // The whole command: 0 rendered, 1 scene or output unusable, 2 bad arguments.
+    // The whole command: 0 rendered, 1 scene or output unusable, 2 bad arguments;
+    // stopped by a signal, it says so and ends by that signal.
     static int run(const std::vector<std::string>& args);
-    // Renders; false with the reason when the scene or the output is unusable.
+    // Renders into a new file beside OUT and renames it into place at the end,
+    // so OUT is never left half-written. Refuses an OUT that is the scene or a
+    // file of the sample bank (as files, whatever the name), and a scene none
+    // of whose spheres has its sample. SIGTERM, SIGINT and SIGHUP stop it, the
+    // new file removed. False with the reason otherwise.
     static bool render(const Options& options, std::string& error);
+    // The signal that stopped the last render, 0 for none.
+    static int stoppedBy();
 
     // The window size the program would open with: the kept one (its windowed
     // size when it was left fullscreen), else the default.

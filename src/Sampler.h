@@ -48,4 +48,6 @@ public:
     // The file entry id plays, as its folder was given; empty when the bank
     // has no sound at id.
     static std::string getPath(int id);
+    // Whether entry id plays a sound; false outside the bank.
+    static bool hasSound(int id) { return !getPath(id).empty(); }
 };

@@ -103,6 +103,22 @@ TEST(RenderArguments, UsageErrorsAndTheAcceptedForms) {
         {{"--render", "s.dat", "--seconds", "3s", "out.wav"}, false},
         {{"--render", "s.dat", "--seconds", "nan", "out.wav"}, false},
         {{"--render", "s.dat", "--seconds", "1e9", "out.wav"}, false},
+        // Plain decimal seconds only, one output frame (1/48000 s) to a day.
+        {{"--render", "s.dat", "--seconds", "86400", "out.wav"}, true},
+        {{"--render", "s.dat", "--seconds", ".5", "out.wav"}, true},
+        {{"--render", "s.dat", "--seconds", "0.0000209", "out.wav"}, true},
+        {{"--render", "s.dat", "--seconds", "86400.01", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "0.00001", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "1e-9", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "1e2", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "0x10", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", " 1", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "1 ", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "+1", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "inf", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "1.2.3", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", ".", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "", "out.wav"}, false},
         {{"--render", "s.dat", "--seconds", "3", "out.wav", "more.wav"}, false},
         {{"--render", "s.dat", "--seconds", "3", "--loud", "out.wav"}, false},
         {{"--render"}, false},
@@ -210,4 +226,74 @@ TEST_F(Render, TheKeptWindowSizeDecidesWhichSpheresSound) {
     ASSERT_TRUE(heard && silent);
     EXPECT_GE(onsets(*heard).size(), 4u);
     EXPECT_TRUE(onsets(*silent).empty());
+}
+
+namespace {
+
+std::string sphereOf(const std::string& sampleId, int x = 0) {
+    return "<sphere>\n    <sampleId>" + sampleId + "</sampleId>\n    <centerX>" +
+           std::to_string(x) +
+           "</centerX>\n    <centerY>0</centerY>\n    <element>\n"
+           "        <started>0</started>\n        <ballEndX>" +
+           std::to_string(x + 400) +
+           "</ballEndX>\n        <ballEndY>0</ballEndY>\n"
+           "        <sliderPercent>1</sliderPercent>\n    </element>\n</sphere>\n";
+}
+
+const std::string viewOnly =
+    "<tView>\n    <centerx>640</centerx>\n    <centery>360</centery>\n"
+    "    <leftx>641</leftx>\n    <lefty>360</lefty>\n</tView>\n";
+
+std::vector<std::string> linesWith(const std::vector<std::string>& log, const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+        if (line.find(text) != std::string::npos) out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Spheres whose sample the bank lacks are named in the log, each sample once;
+// the spheres that have theirs still sound.
+TEST_F(Render, MissingSamplesAreNamedOnceEachAndTheRestSounds) {
+    const std::string scene = viewOnly + sphereOf("50") + sphereOf("50", 10) + sphereOf("-5") +
+                              sphereOf("2147483648") + sphereOf("0");
+    ofLogCapture(true);
+    std::string out = renderScene(scene, 2.0, "some.wav");
+    std::vector<std::string> log = ofLogCaptured();
+    ofLogCapture(false);
+    std::vector<std::string> missing = linesWith(log, "has no sample");
+    ASSERT_EQ(missing.size(), 3u);
+    for (const char* id : {"sample 50;", "sample -5;", "sample 2147483648;"}) {
+        EXPECT_EQ(linesWith(missing, id).size(), 1u) << id;
+    }
+    auto sound = ofSoundLoadBuffer(out);
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(onsets(*sound).empty());
+}
+
+// With no sphere that has its sample there is nothing to render: an error,
+// and no file, whether the samples are missing or the whole sample folder.
+TEST_F(Render, ASceneWhoseEverySphereIsMissingItsSampleFails) {
+    soundtest::writeFile(dir.file("lost.dat"), viewOnly + sphereOf("50") + sphereOf("-5"));
+    soundtest::writeFile(dir.file("fine.dat"), viewOnly + sphereOf("0"));
+    struct Case {
+        const char* scene;
+        bool withFolder;
+    };
+    for (Case c : {Case{"lost.dat", true}, Case{"fine.dat", false}}) {
+        SCOPED_TRACE(c.scene);
+        if (!c.withFolder) fs::remove_all(dir.file("sfx"));
+        Sampler::samples.clear();
+        testing::internal::CaptureStderr();
+        int code = OfflineRender::run(
+            {"--render", dir.file(c.scene), "--seconds", "1", dir.file("o.wav")});
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find("nothing would sound"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.withFolder ? "no sample 50" : "no sample 0"), std::string::npos)
+            << err;
+        EXPECT_FALSE(fs::exists(dir.file("o.wav")));
+    }
 }
