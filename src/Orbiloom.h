@@ -4,6 +4,7 @@
 // out) with its blend weights, sets each sphere's volume from its distance to
 // the window centre, and routes one-finger gestures to whoever should get them.
 // Tunables and shared drawing helpers are class-wide.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
 
     void load();
     void save();
+    // One window per scene: takes the scene file's lock, a hidden file beside
+    // it, held until this object ends. False when another instance holds it:
+    // this one then plays the scene but never saves over it.
+    bool claimSceneFile();
+    bool isOpenElsewhere() const { return openElsewhere; }
 
     static int getZoomLevel() { return zoomLevel; }
     static float getLevel0Percent() { return level0Percent; }
@@ -119,6 +125,7 @@ public:
     static constexpr double maxWorldCoordinate = 1e7;
 
 private:
+    static void reportMissingSamples(const std::map<int, std::string>& missing);
     void buildVignette();
     // Moves both anchors by delta (window px), then keeps the canvas bounds.
     void panView(ofVec2f delta);
@@ -130,6 +137,8 @@ private:
     void zoomView(ofVec2f p, float factor);
     void forgetDeletedGrab();
 
+    ofFileLock sceneLock;
+    bool openElsewhere = false;  // another instance holds the scene: never saved here
     // Saving is refused until the scene file has been read, so a run that
     // never got that far cannot overwrite the musician's scene.
     bool sceneRead = false;

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "Orbiloom.h"
+#include "Sampler.h"
 #include "Sphere.h"
 
 namespace {
@@ -122,6 +124,7 @@ void Orbiloom::load() {
     // Every ball opens its sphere's sample: each file is checked on disk once.
     ofSoundLoadBatch sounds;
     int skipped = 0;
+    std::map<int, std::string> missing;  // sample index -> as the file writes it
     int count = xml.getNumTags("sphere");
     for (int i = 0; i < count; i++) {
         if (!xml.pushTag("sphere", i)) continue;
@@ -133,6 +136,9 @@ void Orbiloom::load() {
             Sphere* sphere =
                 new Sphere(ofVec2f(static_cast<float>(x), static_cast<float>(y)), sampleId);
             spheres.push_back(sphere);
+            if (!Sampler::hasSound(sampleId)) {
+                missing.emplace(sampleId, xml.getValue("sampleId", std::string()));
+            }
             sphere->load(&xml);
             skipped += xml.getNumTags("element") - static_cast<int>(sphere->elements.size());
         } else {
@@ -144,6 +150,17 @@ void Orbiloom::load() {
     }
     sceneRead = true;
     if (skipped > 0) holdSkippedFile(skipped);
+    reportMissingSamples(missing);
+}
+
+// Spheres whose sample the bank lacks stay in the scene (a sample added later
+// brings them back) but play nothing: the log names each such sample once.
+void Orbiloom::reportMissingSamples(const std::map<int, std::string>& missing) {
+    for (const auto& [index, written] : missing) {
+        ofLogWarning() << "scene file: the sample bank has no sample "
+                       << (written.empty() ? std::to_string(index) : written)
+                       << "; spheres of it play nothing";
+    }
 }
 
 // What reading skipped is not in the scene, so the next save would drop it for
@@ -177,7 +194,35 @@ bool Orbiloom::keepSkippedFile() {
     return true;
 }
 
+bool Orbiloom::claimSceneFile() {
+    const std::filesystem::path scene(ofToDataPath(sceneFileName));
+    const std::string lockPath =
+        (scene.parent_path() / ("." + scene.filename().string() + ".lock")).string();
+    std::string error;
+    switch (sceneLock.lock(lockPath, error)) {
+        case ofFileLock::Result::locked:
+            return true;
+        case ofFileLock::Result::heldElsewhere:
+            openElsewhere = true;
+            ofLogWarning() << "scene file: " << scene.string()
+                           << " is open in another Orbiloom window; this one plays it but never "
+                              "saves over it";
+            return false;
+        case ofFileLock::Result::failed:
+            break;
+    }
+    // Without a lock nothing tells two windows apart: saving goes on as ever.
+    ofLogWarning() << "scene file: cannot lock " << lockPath << " (" << error
+                   << "); a second window on this scene would not be noticed";
+    return true;
+}
+
 void Orbiloom::save() {
+    if (openElsewhere) {
+        ofLogNotice() << "scene file: not saved, " << ofToDataPath(sceneFileName)
+                      << " is open in another Orbiloom window";
+        return;
+    }
     if (!sceneRead || keepOldSceneFile) {
         ofLogWarning() << "scene file: not saved, "
                        << (keepOldSceneFile ? "the old file could not be read or kept aside"

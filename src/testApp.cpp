@@ -17,6 +17,8 @@ testApp::~testApp() {
 
 void testApp::save() {
     scene.save();
+    // The other window keeps the musician's window settings too.
+    if (scene.isOpenElsewhere()) return;
     // Without a window there is no place or size worth keeping.
     if (ofGetWindowedRect().width > 0) WindowSettings::current().save();
 }
@@ -45,6 +47,12 @@ void testApp::init() {
     }
     gestureDetector.setup(this);
     scene.sceneFileName = DataFolders::scene();
+    if (!scene.claimSceneFile()) {
+        notice.show(
+            "This scene is open in another Orbiloom window: it plays here, but nothing "
+            "is saved");
+        ofSetWindowTitle(openElsewhereTitle);
+    }
     scene.setup();
     ofSetFrameRate(60);
 }

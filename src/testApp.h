@@ -51,6 +51,10 @@ public:
 
     void mouseScroll(int device, int wheel, int amount) override;
 
+    // The title of a window whose scene another window holds.
+    static constexpr const char* openElsewhereTitle =
+        "Orbiloom - scene open in another window, not saved";
+
     // The debug display's status line: impacts a stall made late; "" for none.
     static std::string lateImpactReport();
 

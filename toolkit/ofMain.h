@@ -4,6 +4,7 @@
 #include "ofAppState.h"
 #include "ofBaseApp.h"
 #include "ofEvent.h"
+#include "ofFileLock.h"
 #include "ofFileUtils.h"
 #include "ofGL.h"
 #include "ofGraphics.h"

@@ -960,3 +960,8 @@ ALL = [("first_run", first_run), ("persistence", persistence),
 import keeping  # noqa: E402
 
 ALL += keeping.ALL
+
+# A second window on one scene and renderings aimed at what they must not touch.
+import guarding  # noqa: E402
+
+ALL += guarding.ALL

@@ -492,3 +492,11 @@ ofCoreEvents& ofEvents() {
     static ofCoreEvents events;
     return events;
 }
+
+void ofSetWindowTitle(const std::string& title) {
+    if (mainWindow.window != nullptr) SDL_SetWindowTitle(mainWindow.window, title.c_str());
+}
+
+std::string ofGetWindowTitle() {
+    return mainWindow.window != nullptr ? SDL_GetWindowTitle(mainWindow.window) : "";
+}

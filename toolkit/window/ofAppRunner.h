@@ -10,6 +10,8 @@
 // it calls exit(), deletes the application and shuts the sound system down. A
 // close or signal during setup() is seen by ofStopRequested (ofStop.h), so that
 // long loads can give up; no frame runs then.
+#include <string>
+
 #include "ofAppState.h"
 #include "ofBaseApp.h"
 #include "ofEvent.h"
@@ -51,6 +53,9 @@ void ofToggleFullscreen();
 // Position (desktop points) and size (window points) of the window when not in
 // fullscreen: its present ones, or those it gets back on leaving fullscreen.
 ofRectangle ofGetWindowedRect();
+// The title bar's text (UTF-8); without a window nothing, or "".
+void ofSetWindowTitle(const std::string& title);
+std::string ofGetWindowTitle();
 
 // A window rectangle (x, y, width, height in desktop points) fitted into a
 // screen's usable area (without its panels): no larger than the area, but not
