@@ -40,15 +40,18 @@ def two_windows(ctx):
     ctx.check("the second window shows the message on screen", diff > 2,
               "mean difference %.1f in the corner" % diff)
 
-    second.move(640, 360)
+    second.xdo("windowfocus", "--sync", second.window)
     second.key("space")
     second.wait_frames(10)
     code = second.terminate()
     after = os.stat(first.scene).st_mtime_ns, first.read_scene_text()
+    with open(second.log_path) as f:
+        refusals = f.read().count("scene file: not saved, ")
     ctx.check("neither a key nor the end of the second window writes the scene",
-              code == 0 and after == before, "status %s" % code)
+              code == 0 and after == before and refusals == 2,
+              "status %s, %d saves refused" % (code, refusals))
 
-    first.move(640, 360)
+    first.xdo("windowfocus", "--sync", first.window)
     saved = first.save_with_key()
     ctx.check("the first window still saves", "<sphere>" in saved)
     first.terminate()
