@@ -202,7 +202,10 @@ bool OfflineRender::render(const Options& options, std::string& error) {
         error = std::string("stopped by ") + RenderOutput::signalName(stoppedBy());
         return false;
     }
-    if (!RenderOutput::check(options.out, scenePath, DataFolders::sampleFolders(), error) ||
+    // The MIDI file is an output too: neither may replace the scene or a sample.
+    const std::vector<std::string> banks = DataFolders::sampleFolders();
+    if (!RenderOutput::check(options.out, scenePath, banks, error) ||
+        (!options.midi.empty() && !RenderOutput::check(options.midi, scenePath, banks, error)) ||
         !checkSomethingSounds(scene, options.scene, error)) {
         return false;
     }

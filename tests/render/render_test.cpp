@@ -174,6 +174,22 @@ TEST_F(Render, TheOutputNeverReplacesTheScene) {
     EXPECT_EQ(bytes(dir.file("scene.dat")), oneBallScene(80));
 }
 
+// The MIDI file is held to the same rule: a sample of the bank, under another
+// name, is refused and kept whole, and no sound file is written either.
+TEST_F(Render, TheMidiFileNeverReplacesASample) {
+    soundtest::writeFile(dir.file("scene.dat"), oneBallScene(80));
+    const std::string sample = bytes(dir.file("sfx/0.wav"));
+    fs::create_hard_link(dir.file("sfx/0.wav"), dir.file("notes.mid"));
+    testing::internal::CaptureStderr();
+    int code = OfflineRender::run({"--render", dir.file("scene.dat"), "--seconds", "1", "--midi",
+                                   dir.file("notes.mid"), dir.file("out.wav")});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("would overwrite the sample"), std::string::npos) << err;
+    EXPECT_EQ(bytes(dir.file("sfx/0.wav")), sample);
+    EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+}
+
 TEST_F(Render, TwoRendersOfOneSceneAreTheSameBytes) {
     std::string a = renderScene(oneBallScene(120), 2.0, "a.wav");
     ofSoundResetForTesting();
