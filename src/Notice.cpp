@@ -30,11 +30,15 @@ void Notice::update() {
 }
 
 void Notice::draw() {
-    if (lines.empty()) return;
+    if (lines.empty() && ongoing.empty()) return;
     long long now = ofGetElapsedTimeMillis();
-    float y = float(ofGetHeight()) - margin - lineHeight * float(lines.size());
+    std::vector<Line> shown(lines);
+    // What goes on stays fully visible: its lines are as new as this frame.
+    for (const std::string& text : ongoing) shown.push_back(Line{text, now});
+    if (shown.size() > maxLines) shown.erase(shown.begin(), shown.end() - long(maxLines));
+    float y = float(ofGetHeight()) - margin - lineHeight * float(shown.size());
     ofFill();
-    for (const Line& line : lines) {
+    for (const Line& line : shown) {
         float a = opacity(line.shownAt, now);
         // A light box keeps the dark text readable on every zoom level's background.
         ofSetColor(255, 255, 255, int(220 * a));

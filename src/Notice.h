@@ -1,7 +1,8 @@
 #pragma once
 // Short messages for the musician in the bottom left corner of the window
 // (a sample that could not be added, a recording that stopped), each shown
-// for a few seconds and then faded out. Main thread.
+// for a few seconds and then faded out, and below them the lines of what is
+// going on ("Adding kick.wav…"), shown whole for as long as it lasts. Main thread.
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ public:
         std::string text;
         long long shownAt;  // ms of the toolkit clock
     };
-    std::vector<Line> lines;  // oldest first
+    std::vector<Line> lines;           // oldest first
+    std::vector<std::string> ongoing;  // set by their owner, drawn after the lines
 
     void show(const std::string& text);
     void update();  // forgets lines that have faded out

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "ofMain.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,27 +36,91 @@ int SampleImport::nextFreeNumber(const std::string& folder, int bankSize) {
     return next;
 }
 
-SampleImport::Result SampleImport::importFiles(std::vector<std::string> files,
-                                               const std::string& folder, int bankSize) {
+void SampleImport::removeLeftovers(const std::string& folder) {
+    ofSoundRemoveAbandonedImports(ofToDataPath(folder));
+}
+
+SampleImport::Done SampleImport::importFile(const std::string& file, const std::string& folder,
+                                            int bankSize, const std::atomic<bool>* cancel) {
+    Done d;
+    d.name = fileName(file);
+    std::error_code ec;
+    fs::create_directories(ofToDataPath(folder), ec);
+    const int number = nextFreeNumber(folder, bankSize);
+    const std::string target = ofToDataPath(folder + "/" + std::to_string(number) + ".wav");
+    std::string error;
+    if (ofSoundImportAsWav(file, target, error, &d.sound, cancel)) {
+        d.number = number;
+        d.message = "Added " + d.name + " as sample " + std::to_string(number);
+        ofLogNotice() << "samples: " << file << " added as " << target;
+    } else {
+        d.message = "Not added: " + d.name + " (" + error + ")";
+        ofLogWarning() << "samples: " << file << " not added: " << error;
+    }
+    return d;
+}
+
+SampleImport::~SampleImport() {
+    stop();
+}
+
+void SampleImport::add(std::vector<std::string> files, const std::string& folder, int bankSize) {
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return fileName(a) < fileName(b);
     });
-    Result result;
-    std::error_code ec;
-    fs::create_directories(ofToDataPath(folder), ec);
-    for (const std::string& file : files) {
-        const int number = nextFreeNumber(folder, bankSize);
-        const std::string target = ofToDataPath(folder + "/" + std::to_string(number) + ".wav");
-        std::string error;
-        if (ofSoundImportAsWav(file, target, error)) {
-            result.added.push_back(number);
-            result.messages.push_back("Added " + fileName(file) + " as sample " +
-                                      std::to_string(number));
-            ofLogNotice() << "samples: " << file << " added as " << target;
-        } else {
-            result.messages.push_back("Not added: " + fileName(file) + " (" + error + ")");
-            ofLogWarning() << "samples: " << file << " not added: " << error;
-        }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping) return;
+        for (const std::string& f : files) queue.push_back(Job{f, folder, bankSize});
+        for (const std::string& f : files) ofLogNotice() << "samples: adding " << f;
     }
-    return result;
+    if (!worker.joinable()) worker = std::thread([this] { work(); });
+    wake.notify_one();
+}
+
+std::vector<SampleImport::Done> SampleImport::takeDone() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Done> out;
+    out.swap(done);
+    return out;
+}
+
+std::vector<std::string> SampleImport::pending() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> names;
+    if (!current.empty()) names.push_back(current);
+    for (const Job& j : queue) names.push_back(fileName(j.file));
+    return names;
+}
+
+void SampleImport::requestStop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        queue.clear();
+    }
+    cancel = true;
+    wake.notify_one();
+}
+
+void SampleImport::stop() {
+    requestStop();
+    if (worker.joinable()) worker.join();
+}
+
+void SampleImport::work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (stopping) return;
+        Job job = queue.front();
+        queue.pop_front();
+        current = fileName(job.file);
+        lock.unlock();
+        Done d = importFile(job.file, job.folder, job.bankSize, &cancel);
+        lock.lock();
+        current.clear();
+        // What a stop cut short is not the musician's to see: the program is ending.
+        if (!stopping) done.push_back(std::move(d));
+    }
 }

@@ -65,6 +65,8 @@ bool WindowSettings::fromText(const std::string& text) {
 
 bool WindowSettings::load() {
     const std::string path = DataFolders::windowSettings();
+    // Saves cut short by a kill leave their temporary copies beside the file.
+    ofRemoveAbandonedTemporaries(path);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
     std::string text;

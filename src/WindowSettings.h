@@ -20,6 +20,7 @@ public:
     bool fullscreen = false;
 
     // False, with the defaults kept, when the file is missing or damaged.
+    // Removes what interrupted saves left beside the file first.
     bool load();
     bool save() const;  // false with a log line when the file cannot be written
     // The open window's settings; the defaults without a window.

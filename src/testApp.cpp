@@ -3,16 +3,19 @@
 #include "DataFolders.h"
 #include "DebugDisplay.h"
 #include "FontTools.h"
-#include "SampleImport.h"
 #include "Sampler.h"
 #include "SphereElement.h"
 #include "WindowSettings.h"
 
 testApp::~testApp() {
+    // An import under way stops within a moment and leaves nothing behind; it
+    // winds down while the take and the scene are finished.
+    imports.requestStop();
     // A closed window or SIGTERM ends here: the take is finished properly.
     recorder.stop();
     // The one save at the end of the program; exit() stays empty.
     save();
+    imports.stop();
 }
 
 void testApp::save() {
@@ -37,6 +40,7 @@ void testApp::init() {
     ofEnableAlphaBlending();
     ofEnableSmoothing();
     glDisable(GL_DEPTH_TEST);
+    SampleImport::removeLeftovers(DataFolders::userSamples());
     // The scene's setup reads the bank's size for the selector.
     Sampler::loadDirs(DataFolders::sampleFolders());
     // Asked to end while the samples loaded: the scene is not read, so the
@@ -58,6 +62,7 @@ void testApp::init() {
 }
 
 void testApp::update() {
+    collectImports();
     scene.update();
     recorder.update(notice);
     notice.update();
@@ -103,12 +108,27 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {
-    SampleImport::Result result = SampleImport::importFiles(
-        dragInfo.files, DataFolders::userSamples(), static_cast<int>(Sampler::samples.size()));
-    for (const std::string& line : result.messages) notice.show(line);
-    if (result.added.empty()) return;
-    Sampler::reloadDirs(DataFolders::sampleFolders());
-    scene.selector.numSamples = static_cast<int>(Sampler::samples.size());
+    imports.add(dragInfo.files, DataFolders::userSamples(),
+                static_cast<int>(Sampler::samples.size()));
+    collectImports();
+}
+
+void testApp::collectImports() {
+    std::vector<SampleImport::Done> done = imports.takeDone();
+    bool added = false;
+    for (const SampleImport::Done& d : done) {
+        notice.show(d.message);
+        added = added || d.number >= 0;
+    }
+    // The new files' sounds are already decoded: the bank takes them as they are.
+    if (added) {
+        Sampler::reloadDirs(DataFolders::sampleFolders());
+        scene.selector.numSamples = static_cast<int>(Sampler::samples.size());
+    }
+    notice.ongoing.clear();
+    for (const std::string& name : imports.pending()) {
+        notice.ongoing.push_back("Adding " + name + "...");
+    }
 }
 
 void testApp::recordMouse(int x, int y) {

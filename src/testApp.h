@@ -5,7 +5,7 @@
 // toggles fullscreen, any key saves the scene and the window's settings; every
 // gesture goes unchanged to the scene. Destruction saves again. R also starts
 // and stops recording what is heard; sound files dropped on the window become
-// new samples.
+// new samples, decoded and written while the frames go on.
 #include <string>
 
 #include "GestureDetector.h"
@@ -13,6 +13,7 @@
 #include "Notice.h"
 #include "Orbiloom.h"
 #include "Recorder.h"
+#include "SampleImport.h"
 #include "ofMain.h"
 
 class testApp : public ofBaseApp, public GestureListener, public ofxManyMouse {
@@ -21,8 +22,9 @@ public:
     Orbiloom scene;
     int lastMouseX = 0;  // window px, last mouse event of any kind
     int lastMouseY = 0;
-    Notice notice;      // messages in the bottom left corner
-    Recorder recorder;  // the R key's recording
+    Notice notice;         // messages in the bottom left corner
+    Recorder recorder;     // the R key's recording
+    SampleImport imports;  // dropped files on their way into the bank
 
     testApp() = default;
     ~testApp() override;
@@ -60,5 +62,6 @@ public:
 
 private:
     void recordMouse(int x, int y);
-    void save();  // the scene, and the window's size, place and mode beside it
+    void collectImports();  // finished imports into the bank; "Adding NAME…" meanwhile
+    void save();            // the scene, and the window's size, place and mode beside it
 };

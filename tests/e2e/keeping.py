@@ -276,5 +276,79 @@ def drop(ctx):
                   "%d onsets, %.1f Hz" % (len(found), pitch))
 
 
+def long_sound(folder, name, minutes):
+    """A 24-bit stereo WAV at 48 kHz of the given length (a steady tone)."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "24", path, "synth",
+                    str(minutes * 60), "sine", "330", "vol", "0.3"], check=True)
+    return path
+
+
+def sample_folder_state(sfx):
+    """The new numbered files and the hidden half-made ones."""
+    names = os.listdir(sfx)
+    return (sorted(n for n in names if n[0] != "." and n not in ORIGINAL_SAMPLES),
+            sorted(n for n in names if n.startswith(".import-")))
+
+
+ORIGINAL_SAMPLES = ["%d.wav" % i for i in range(8)]
+
+
+def drop_large(ctx):
+    if subprocess.run(["sh", "-c", "command -v sox"], stdout=subprocess.DEVNULL).returncode:
+        ctx.skip("dropping long files", "sox is not installed")
+        return
+    app = ctx.app("drop_large")
+    desktop = os.path.join(app.dir, "desktop")
+    five = long_sound(desktop, "five minutes.wav", 5)
+    nine = long_sound(desktop, "nine minutes.wav", 9.5)
+    sfx = os.path.join(app.data, "sfx")
+    app.start()
+    app.click(640, 700)
+    app.wait_frames(20)
+
+    # Frames go on while the file is decoded and written: the window never freezes.
+    outcome = xdnd.drop_files(app.xserver.display, app.window, [five], 640, 360)
+    if not ctx.check("a 5-minute file is taken over XDND", outcome == "finished", outcome):
+        return
+    dropped = app.frames()
+    deadline = time.time() + 60
+    while not os.path.exists(os.path.join(sfx, "8.wav")) and time.time() < deadline:
+        time.sleep(0.01)
+    shown = app.frames() - dropped
+    ctx.check("frames are shown while a 5-minute 24-bit file is added", shown >= 3,
+              "%d frames between the drop and the new file" % shown)
+    app.wait_frames(5)
+    ctx.check("it becomes sample 8, whole",
+              audio.sndfile_frames(os.path.join(sfx, "8.wav")) == (5 * 60 * 48000, 48000, 2),
+              str(audio.sndfile_frames(os.path.join(sfx, "8.wav"))))
+    app.terminate()
+
+    # Ending during an import: at once, and nothing half-written.
+    for how in ("SIGTERM", "window close"):
+        before = sample_folder_state(sfx)
+        app.start()
+        app.wait_frames(5)
+        outcome = xdnd.drop_files(app.xserver.display, app.window, [nine], 640, 360)
+        deadline = time.time() + 60
+        while not sample_folder_state(sfx)[1] and time.time() < deadline:
+            time.sleep(0.005)
+        writing = bool(sample_folder_state(sfx)[1])
+        t0 = time.time()
+        if how == "SIGTERM":
+            code = app.terminate()
+        else:
+            code = app.close_window()
+        took = time.time() - t0
+        # How soon it ends is a speed figure for the benchmarks; it is shown here.
+        ctx.check("%s while a file is written ends the program normally" % how,
+                  outcome == "finished" and writing and code == 0,
+                  "%s, writing %s, status %d, ended after %.2f s" % (outcome, writing, code, took))
+        ctx.check("%s during an import leaves nothing half-written" % how,
+                  sample_folder_state(sfx) == before, "%s, before %s"
+                  % (sample_folder_state(sfx), before))
+
+
 ALL = [("record", record), ("killed_recording", killed_recording), ("render", render),
-       ("drop", drop)]
+       ("drop", drop), ("drop_large", drop_large)]

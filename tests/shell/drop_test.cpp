@@ -1,9 +1,14 @@
 // Sound files dropped on the window: through the window loop's drop event into
 // the sample folder, the bank and the selector.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "../toolkit/sound/SoundTestSupport.h"
 #include "DataFolders.h"
@@ -24,17 +29,26 @@ namespace {
 struct Outcome {
     int sectors = -1;
     std::vector<std::string> notices;
+    int framesAdding = 0;  // frames that showed a file on its way in
 };
 
-// Drops the files in frame 3 and ends the loop in frame 6.
+// Drops the files in frame 3 and ends the loop once they are in (or after
+// 20 s of frames).
 class DroppingApp : public testApp {
 public:
     DroppingApp(std::vector<std::string> files, Outcome& outcome)
         : files(std::move(files)), outcome(outcome) {}
     void update() override {
         testApp::update();
-        if (++frame == 3) ofTestQueueDrop(files);
-        if (frame == 6) ofExit();
+        ++frame;
+        if (frame == 3) ofTestQueueDrop(files);
+        for (const std::string& line : notice.ongoing) {
+            if (line.rfind("Adding ", 0) == 0) {
+                ++outcome.framesAdding;
+                break;
+            }
+        }
+        if ((frame > 4 && imports.pending().empty()) || frame > 1200) ofExit();
     }
     void exit() override {
         outcome.sectors = scene.selector.numSamples;
@@ -46,6 +60,15 @@ private:
     Outcome& outcome;
     int frame = 0;
 };
+
+// Frames of an app run by hand until its imports are in (at most 20 s).
+void finishImports(testApp& app) {
+    for (int i = 0; i < 2000 && !app.imports.pending().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        app.update();
+    }
+    app.update();
+}
 
 bool haveSox() {
     return std::system("command -v sox >/dev/null 2>&1") == 0;
@@ -158,6 +181,7 @@ TEST_F(DropTest, ANewSampleSoundsFromANewSphere) {
     ofDragInfo drop;
     drop.files = {desktop.file("bell.wav")};
     app->dragEvent(drop);
+    finishImports(*app);
     ASSERT_EQ(Sampler::samples.size(), 3u);
     EXPECT_EQ(app->scene.selector.numSamples, 3);
 
@@ -190,10 +214,59 @@ TEST_F(DropTest, NamedSamplesKeepTheirSectors) {
     ofDragInfo drop;
     drop.files = {desktop.file("bell.wav")};
     app->dragEvent(drop);
+    finishImports(*app);
     ASSERT_EQ(Sampler::samples.size(), 4u);
     EXPECT_EQ(Sampler::getPath(2), path("sfx/kick.wav"));
     EXPECT_EQ(Sampler::getPath(3), path("sfx/3.wav"));
     EXPECT_EQ(app->scene.selector.numSamples, 4);
+}
+
+// A long file is decoded and written while the frames go on: they show
+// "Adding NAME..." until the sample joins the bank.
+TEST_F(DropTest, FramesGoOnWhileADroppedFileIsAdded) {
+    // A minute of stereo at 48 kHz: 11 MB to read, 23 MB to write.
+    soundtest::writeFile(
+        desktop.file("long.wav"),
+        soundtest::wavBytes(48000, 2, soundtest::tone(48000, 2, 48000 * 60, 220, 0.5)));
+    Outcome outcome = runWithDrop({desktop.file("long.wav")});
+    EXPECT_GE(outcome.framesAdding, 1);
+    EXPECT_TRUE(mentions(outcome.notices, "Added long.wav as sample 2"));
+    EXPECT_EQ(outcome.sectors, 3);
+    ASSERT_EQ(Sampler::samples.size(), 3u);
+    EXPECT_EQ(Sampler::getPath(2), path("sfx/2.wav"));
+}
+
+// Ending the program stops the import under way within a moment: neither the
+// new sample nor its half-made copy is left.
+TEST_F(DropTest, AStopCutsAnImportShortAndLeavesNothing) {
+    soundtest::writeFile(
+        desktop.file("long.wav"),
+        soundtest::wavBytes(48000, 2, soundtest::tone(48000, 2, 48000 * 180, 220, 0.5)));
+    {
+        SampleImport imports;
+        imports.add({desktop.file("long.wav")}, "sfx", 2);
+        EXPECT_EQ(imports.pending(), std::vector<std::string>{"long.wav"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        imports.stop();
+        EXPECT_TRUE(imports.pending().empty());
+        EXPECT_TRUE(imports.takeDone().empty());
+    }
+    EXPECT_EQ(listing(path("sfx")), (std::vector<std::string>{"0.wav", "1.wav"}));
+}
+
+// A kill during an import leaves its hidden half-made copy in the sample
+// folder; the next start removes it before the bank loads.
+TEST_F(DropTest, TheStartRemovesWhatAKilledImportLeft) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string leftover = "sfx/.import-" + std::to_string(child) + ".0";
+    soundtest::writeFile(path(leftover), std::string(1 << 20, 'x'));
+    app = std::make_unique<testApp>();
+    app->setup();
+    EXPECT_FALSE(fs::exists(path(leftover)));
+    EXPECT_EQ(listing(path("sfx")), (std::vector<std::string>{"0.wav", "1.wav"}));
 }
 
 TEST(SampleImportNumbers, PastTheBankAndEveryPlainDecimalName) {
@@ -239,6 +312,7 @@ TEST_F(DropTest, AnUnwritableFolderIsShownAndADropReportsIt) {
     ofDragInfo drop;
     drop.files = {desktop.file("bell.wav")};
     app->dragEvent(drop);
+    finishImports(*app);
     shown.clear();
     for (const Notice::Line& line : app->notice.lines) shown.push_back(line.text);
     EXPECT_TRUE(mentions(shown, "Not added: bell.wav"));

@@ -1,3 +1,7 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "DataFolders.h"
@@ -111,4 +115,21 @@ TEST_F(WindowSettingsFile, SavedBesideTheSceneFileAndLoadedAgain) {
     EXPECT_EQ(window.y, 50);
     EXPECT_EQ(window.minWidth, 640);
     EXPECT_EQ(window.minHeight, 360);
+}
+
+// A save killed before its rename leaves window.xml.tmp.<pid>.<n>; loading at
+// the next start removes those of ended processes, not those of running ones.
+TEST_F(WindowSettingsFile, LoadingRemovesWhatKilledSavesLeft) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = "window.xml.tmp." + std::to_string(child) + ".0";
+    const std::string alive = "window.xml.tmp." + std::to_string(getppid()) + ".0";
+    std::ofstream(path(gone)) << "<window><width>800</wid";
+    std::ofstream(path(alive)) << "";
+    WindowSettings s;
+    s.load();
+    EXPECT_FALSE(std::filesystem::exists(path(gone)));
+    EXPECT_TRUE(std::filesystem::exists(path(alive)));
 }

@@ -134,8 +134,11 @@ bool ofWriteFileAtomically(const std::string& path, const std::string& contents)
 
 int ofRemoveAbandonedTemporaries(const std::string& path) {
     fs::path target(resolveTarget(path));
-    std::string prefix = target.filename().string() + ".tmp.";
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    return ofRemoveAbandonedFiles(folder.string(), target.filename().string() + ".tmp.");
+}
+
+int ofRemoveAbandonedFiles(const std::string& folder, const std::string& prefix) {
     std::error_code ec;
     int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -144,7 +147,7 @@ int ofRemoveAbandonedTemporaries(const std::string& path) {
         if (pid < 0 || !processGone(pid) || !it->is_regular_file(ec)) continue;
         if (fs::remove(it->path(), ec)) {
             ofLogNotice() << "files: removed \"" << it->path().string()
-                          << "\", left by an interrupted save";
+                          << "\", left by an interrupted write";
             removed++;
         }
     }

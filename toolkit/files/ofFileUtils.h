@@ -41,3 +41,7 @@ bool ofWriteFileAtomically(const std::string& path, const std::string& contents)
 // one: it writes nothing while this runs). One log line per file; the number
 // removed.
 int ofRemoveAbandonedTemporaries(const std::string& path);
+// The same for any files of a folder named prefix<pid>.<n> (plain decimals),
+// such as half-made copies a killed process left under hidden names. The
+// folder is a full path.
+int ofRemoveAbandonedFiles(const std::string& folder, const std::string& prefix);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -176,11 +177,18 @@ std::size_t decodedBytes(const SF_INFO& info) {
 
 enum class ReadResult { done, damaged, stopped };
 
+// An import on a worker thread asks its own flag; loads on the main thread ask
+// whether the program is ending.
+bool stopAsked(const std::atomic<bool>* cancel) {
+    return cancel != nullptr ? cancel->load(std::memory_order_relaxed) : ofStopRequested();
+}
+
 // Reads every frame in chunks. A damaged header may claim far more frames than
 // the file holds, so memory grows with what is really read, unless the claim
 // has passed a memory budget: then the whole copy is reserved at once, which
 // spares the doubling growth of a long sound and its peak of two copies.
-ReadResult readFrames(SNDFILE* sf, const SF_INFO& info, bool reserveClaim, ofSoundBuffer& out) {
+ReadResult readFrames(SNDFILE* sf, const SF_INFO& info, bool reserveClaim, ofSoundBuffer& out,
+                      const std::atomic<bool>* cancel) {
     const sf_count_t chunkFrames = std::max(1, (1 << 18) / info.channels);  // 1 MiB of input
     out.channels = outChannels(info);
     if (reserveClaim) out.samples.reserve(decodedBytes(info) / sizeof(float));
@@ -188,7 +196,7 @@ ReadResult readFrames(SNDFILE* sf, const SF_INFO& info, bool reserveClaim, ofSou
     std::vector<float> raw(std::size_t(chunkFrames) * info.channels);
     for (sf_count_t done = 0; done < info.frames;) {
         // A long sound takes seconds; a program asked to end must not wait for it.
-        if (ofStopRequested()) return ReadResult::stopped;
+        if (stopAsked(cancel)) return ReadResult::stopped;
         sf_count_t want = std::min(chunkFrames, info.frames - done);
         if (sf_readf_float(sf, raw.data(), want) != want) return ReadResult::damaged;
         appendFrames(raw.data(), std::size_t(want), info.channels, out.samples);
@@ -203,7 +211,8 @@ ReadResult readFrames(SNDFILE* sf, const SF_INFO& info, bool reserveClaim, ofSou
 // The sound itself, from an open file whose header has been read.
 std::shared_ptr<ofSoundBuffer> decodeFrames(const std::string& path, SNDFILE* sf,
                                             const SF_INFO& info, const ofSoundLoadLimits& limits,
-                                            std::size_t held, std::string* reason) {
+                                            std::size_t held, std::string* reason,
+                                            const std::atomic<bool>* cancel) {
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
         warn(path, "holds no sound", reason);
         return nullptr;
@@ -218,9 +227,9 @@ std::shared_ptr<ofSoundBuffer> decodeFrames(const std::string& path, SNDFILE* sf
         return nullptr;
     }
     auto buf = std::make_shared<ofSoundBuffer>();
-    ReadResult read = readFrames(sf, info, limits.budgetBytes > 0, *buf);
+    ReadResult read = readFrames(sf, info, limits.budgetBytes > 0, *buf, cancel);
     if (read == ReadResult::stopped) {
-        warn(path, "stopped, the program is ending", reason);
+        warn(path, cancel != nullptr ? "stopped" : "stopped, the program is ending", reason);
         return nullptr;
     }
     if (read == ReadResult::damaged || sf_error(sf) != SF_ERR_NO_ERROR) {
@@ -257,7 +266,8 @@ std::set<std::string> soundExtensions() {
 }
 
 std::shared_ptr<ofSoundBuffer> decode(const std::string& path, const ofSoundLoadLimits& limits,
-                                      std::size_t held, std::string* reason) {
+                                      std::size_t held, std::string* reason,
+                                      const std::atomic<bool>* cancel = nullptr) {
     int fd = openRegular(path);
     if (fd < 0) {
         warn(path, "not a readable regular file", reason);
@@ -274,7 +284,7 @@ std::shared_ptr<ofSoundBuffer> decode(const std::string& path, const ofSoundLoad
         warn(path, std::string("not a sound file (") + sf_strerror(nullptr) + ")", reason);
         return nullptr;
     }
-    std::shared_ptr<ofSoundBuffer> buf = decodeFrames(path, sf, info, limits, held, reason);
+    std::shared_ptr<ofSoundBuffer> buf = decodeFrames(path, sf, info, limits, held, reason, cancel);
     sf_close(sf);
     return buf;
 }
@@ -368,6 +378,42 @@ std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path, 
     }
     if (batchDepth > 0) batchLoaded[path] = buf;
     return buf;
+}
+
+std::shared_ptr<ofSoundBuffer> ofSoundDecodeFile(const std::string& path, std::string* why,
+                                                 const std::atomic<bool>* cancel) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        warn(path, fs::exists(path, ec) ? "not a regular file" : "no such file", why);
+        return nullptr;
+    }
+    ofSoundLoadLimits limits;
+    std::size_t held = 0;
+    {
+        // Held only to read the limits and what is held: a long decode must
+        // not keep the main thread's loads waiting.
+        Cache& c = cache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        limits = c.limits;
+        held = heldBytes(c);
+    }
+    return decode(path, limits, held, why, cancel);
+}
+
+void ofSoundRememberBuffer(const std::string& path, const std::shared_ptr<ofSoundBuffer>& buffer) {
+    std::error_code ec;
+    std::string key = fs::canonical(path, ec).string();
+    if (ec) return;
+    std::uintmax_t size = fs::file_size(key, ec);
+    if (ec) return;
+    std::int64_t time = fs::last_write_time(key, ec).time_since_epoch().count();
+    if (ec) return;
+    buffer->path = key;
+    buffer->fileSize = size;
+    buffer->fileTime = time;
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.entries[key] = buffer;
 }
 
 void ofSoundSetLoadLimits(const ofSoundLoadLimits& limits) {

@@ -2,8 +2,10 @@
 // One decoded sound file, immutable once loaded and shared by every player of
 // that file through a weak cache: the first load decodes, later loads of the same
 // file (same real path, size and modification time) reuse the copy while any
-// player or voice still holds it. Loaded and released on the main thread; the
-// rendering side only reads the samples of a buffer the main thread keeps alive.
+// player or voice still holds it. Loaded and released on the main thread (an
+// import's worker decodes its own copy and hands it over); the rendering side
+// only reads the samples of a buffer the main thread keeps alive.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,3 +34,12 @@ struct ofSoundBuffer {
 // the reason also goes to *why when given. Main thread.
 std::shared_ptr<const ofSoundBuffer> ofSoundLoadBuffer(const std::string& path,
                                                        std::string* why = nullptr);
+// Decodes a file for an import, on any thread, within the load limits and
+// outside the cache: the copy is the caller's. A set *cancel stops it between
+// chunks of about a megabyte (null, "stopped"). The cache stays free for the
+// main thread's loads meanwhile.
+std::shared_ptr<ofSoundBuffer> ofSoundDecodeFile(const std::string& path, std::string* why,
+                                                 const std::atomic<bool>* cancel);
+// Makes buffer the cache's copy of path, a file just written from it, so
+// that loading path while someone holds buffer decodes nothing. Any thread.
+void ofSoundRememberBuffer(const std::string& path, const std::shared_ptr<ofSoundBuffer>& buffer);

@@ -3,11 +3,15 @@
 // moment (the header is brought up to date on request) and that turns into
 // RF64 when it outgrows WAV, and the import of any sound file the sound
 // library reads as a WAV copy. One writer is used by one
-// thread at a time (the main thread, or the recorder's writer thread); nothing
-// here is for the audio callback.
+// thread at a time (the main thread, the recorder's writer thread, an
+// import's worker); nothing here is for the audio callback.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct ofSoundBuffer;
 
 class ofSoundWavWriter {
 public:
@@ -64,5 +68,14 @@ private:
 // complete under a hidden name first and then linked into place, so it appears
 // whole or not at all and an existing file is never replaced. False with a
 // reason for the musician when the source cannot be read, holds no sound, or
-// the target cannot be written.
-bool ofSoundImportAsWav(const std::string& source, const std::string& target, std::string& error);
+// the target cannot be written. Any thread. A set *cancel stops it within
+// about 64 KiB of work ("stopped"), leaving nothing behind. On success the
+// decoded sound comes back in *sound, known to the cache as target's: loading
+// target while it is held decodes nothing.
+bool ofSoundImportAsWav(const std::string& source, const std::string& target, std::string& error,
+                        std::shared_ptr<const ofSoundBuffer>* sound = nullptr,
+                        const std::atomic<bool>* cancel = nullptr);
+// Removes the hidden half-made copies that imports into folder (a full path)
+// left when their process was killed; those of running processes stay. One
+// log line per file; the number removed.
+int ofSoundRemoveAbandonedImports(const std::string& folder);

@@ -1,5 +1,7 @@
 // Importing a sound file of any readable format as a float WAV copy.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,4 +95,29 @@ TEST(SoundImport, AnExistingTargetIsNeverReplaced) {
     std::ifstream(dir.file("3.wav")) >> kept;
     EXPECT_EQ(kept, "keep");
     EXPECT_TRUE(hiddenFiles(dir.path).empty());
+}
+
+// A kill during an import leaves its hidden copy behind. Copies of processes
+// that are gone (or of this one, which imports nothing yet), and those of
+// earlier versions, which named no process, are removed; those of a running
+// process and every other file stay.
+TEST(SoundImport, CopiesLeftByEndedImportsAreRemoved) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child), own = std::to_string(getpid());
+    const std::string alive = std::to_string(getppid());
+    TempDir dir;
+    const std::vector<std::string> removed = {".import-" + gone + ".0", ".import-" + own + ".12",
+                                              ".import-Ab3xZ9"};
+    const std::vector<std::string> kept = {
+        ".import-" + alive + ".0", ".import-" + gone, ".import-" + gone + ".x",
+        ".import-Ab3xZ",           "3.wav",           ".import-Ab3xZ9.wav"};
+    for (const std::string& name : removed) writeFile(dir.file(name), "half");
+    for (const std::string& name : kept) writeFile(dir.file(name), "keep");
+
+    EXPECT_EQ(ofSoundRemoveAbandonedImports(dir.path), int(removed.size()));
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
 }
