@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Frame rate, CPU use and memory of the running program under Xvfb, for an
 empty scene and for 50 spheres of 10 balls each (written here as a scene
-file). Usage: measure.py BINARY [--seconds N] [--runs N] [--yardstick REFDRAW]
+file). Usage: measure.py BINARY [--seconds N] [--runs N] [--yardstick REFDRAW] [--pairs N]
+[--only-yardstick]
 
 Frames are counted from outside by the preloaded swap counter of the
 end-to-end suite; CPU time and memory come from /proc. Sound goes to a
@@ -11,9 +12,10 @@ for as it would be on a desktop.
 With --yardstick, the program and a minimal drawing program of the same
 picture (run as `REFDRAW nx ny per dx dy scale mip datadir seconds`) are
 measured in turn, run after run, on the same grids of spheres at the middle
-zoom level: 500 and 5000 balls. Their frame rates and main-thread CPU per
-frame are given with the ratio of the two, which a busy machine disturbs
-far less than either figure."""
+zoom level: 500 and 5000 balls, twice each (--pairs). Their frame rates and
+CPU per frame (whole process, and main thread) are given with the ratio of
+the two, run by run, which a busy machine disturbs far less than either
+figure; the tables give medians with their range."""
 
 import argparse
 import os
@@ -99,7 +101,7 @@ def sample(pid, frames, seconds):
     f1, c1, m1, t1 = frames(), cpu_seconds(pid), main_thread_cpu_seconds(pid), time.time()
     shown = max(f1 - f0, 1)
     return {"fps": (f1 - f0) / (t1 - t0), "cpu": 100.0 * (c1 - c0) / (t1 - t0),
-            "main_ms": 1000.0 * (m1 - m0) / shown}
+            "cpu_ms": 1000.0 * (c1 - c0) / shown, "main_ms": 1000.0 * (m1 - m0) / shown}
 
 
 def measure(app, seconds, frames=20):
@@ -153,14 +155,21 @@ def spread(rows, key, fmt):
                           if len(values) > 1 else "")
 
 
+def ratio(ours, theirs, key):
+    return {"r": ours[key] / theirs[key] if theirs[key] > 0 else 0}
+
+
 def compare_with_yardstick(args, work, xserver, swapcount, sound):
-    """Program and yardstick in turn on each grid; ratios per run, then medians."""
-    print("| grid | Orbiloom frames/s | yardstick frames/s | ratio | Orbiloom main-thread "
-          "CPU ms/frame | yardstick's | ratio |")
-    print("|---|---|---|---|---|---|---|")
+    """Program and yardstick in turn on each grid; ratios per run, then medians.
+    CPU per frame is given for the whole process (all threads, the GL's
+    rasteriser threads among them) and for the main thread alone."""
+    print("| grid | Orbiloom frames/s | yardstick frames/s | ratio | Orbiloom process "
+          "CPU ms/frame | yardstick's | ratio | Orbiloom main-thread CPU ms/frame | "
+          "yardstick's | ratio |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for name, grid in GRIDS:
-        ours, theirs, fps_ratio, cpu_ratio = [], [], [], []
-        for run in range(args.runs):
+        ours, theirs, fps_ratio, cpu_ratio, main_ratio = [], [], [], [], []
+        for run in range(args.pairs):
             app = xenv.App(os.path.realpath(args.binary),
                            os.path.join(work, "grid%d-%d" % (grid[2], run)), xserver,
                            swapcount, sound)
@@ -173,12 +182,15 @@ def compare_with_yardstick(args, work, xserver, swapcount, sound):
                                   args.seconds)
             ours.append(o)
             theirs.append(t)
-            fps_ratio.append({"r": o["fps"] / t["fps"] if t["fps"] > 0 else 0})
-            cpu_ratio.append({"r": o["main_ms"] / t["main_ms"] if t["main_ms"] > 0 else 0})
-        print("| %s | %s | %s | %s | %s | %s | %s |" % (
+            fps_ratio.append(ratio(o, t, "fps"))
+            cpu_ratio.append(ratio(o, t, "cpu_ms"))
+            main_ratio.append(ratio(o, t, "main_ms"))
+        print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
             name, spread(ours, "fps", "%.1f"), spread(theirs, "fps", "%.1f"),
-            spread(fps_ratio, "r", "%.2f"), spread(ours, "main_ms", "%.1f"),
-            spread(theirs, "main_ms", "%.1f"), spread(cpu_ratio, "r", "%.2f")), flush=True)
+            spread(fps_ratio, "r", "%.2f"), spread(ours, "cpu_ms", "%.1f"),
+            spread(theirs, "cpu_ms", "%.1f"), spread(cpu_ratio, "r", "%.2f"),
+            spread(ours, "main_ms", "%.1f"), spread(theirs, "main_ms", "%.1f"),
+            spread(main_ratio, "r", "%.2f")), flush=True)
 
 
 def print_row(name, rows):
@@ -194,6 +206,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--yardstick", help="the built reference drawing program")
+    parser.add_argument("--pairs", type=int, default=2,
+                        help="runs of the program and the yardstick, in turn, per grid")
     parser.add_argument("--only-yardstick", action="store_true",
                         help="skip the empty and busy scenes")
     args = parser.parse_args()

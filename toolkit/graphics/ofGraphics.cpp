@@ -157,6 +157,8 @@ void ofGraphicsSetContextReady(bool ready) {
     ++s.contextGeneration;
     applyBlendMode(s.blendMode);
     applySmoothing(s.smoothing);
+    // Its depth buffer holds no keys yet.
+    ofBatchClear(true);
 }
 bool ofGraphicsContextReady() {
     return gs().contextReady;
@@ -175,7 +177,8 @@ void ofSetupScreen() {
     glViewport(0, 0, ofGetPixelWidth(), ofGetPixelHeight());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, w, h, 0, -1000, 1000);
+    // Depth is the shapes' key (ofGraphicsBatch.h): z = -key lands at key / range.
+    glOrtho(0, w, h, 0, 0, ofBatchKeyRange);
     // Vertices arrive already transformed (ofTransform.h).
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -184,19 +187,13 @@ void ofSetupScreen() {
 void ofGraphicsBeginFrame() {
     if (!gs().contextReady) return;
     ofSetupScreen();
-    const ofColor& bg = gs().background;
-    glClearColor(bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, bg.a / 255.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ofBatchClear(true);
     ofTransformReset();
 }
 
 void ofBackground(int r, int g, int b, int a) {
     gs().background = {clampByte(r), clampByte(g), clampByte(b), clampByte(a)};
-    if (!gs().contextReady) return;
-    ofGraphicsFlush();
-    const ofColor& bg = gs().background;
-    glClearColor(bg.r / 255.f, bg.g / 255.f, bg.b / 255.f, bg.a / 255.f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (gs().contextReady) ofBatchClear(false);
 }
 ofColor ofGetBackground() {
     return gs().background;

@@ -21,7 +21,9 @@ enum ofBlendMode {
     OF_BLENDMODE_SCREEN = 5,  // result = src * (1 - dst) + dst
 };
 
-// Clears the frame to this colour now and at the start of every frame.
+// Clears the frame to this colour before anything drawn after this call, and
+// at the start of every frame (a frame that sets its background before
+// drawing is cleared once).
 void ofBackground(int r, int g, int b, int a = 255);
 ofColor ofGetBackground();
 
@@ -81,6 +83,11 @@ void ofGraphicsFlush();
 // Batching is on from the start; off, every shape is its own GL draw (for
 // comparing the two).
 void ofGraphicsSetBatching(bool on);
+// Off from the start. On, all lines of a batch are drawn in one call after
+// its triangles, ordered by depth keys: fewer draws, but a line under a later
+// partly transparent pixel is hidden instead of showing through, so pixels at
+// such edges differ from painter's order.
+void ofGraphicsSetLinesLast(bool on);
 // GL draw calls made by the toolkit since the program started.
 unsigned long long ofGraphicsDrawCalls();
 // The viewport over the whole drawable (ofGetPixelWidth/Height) and the

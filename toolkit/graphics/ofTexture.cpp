@@ -173,22 +173,32 @@ void ofTexture::uploadLevels() const {
 
 void ofTexture::measureReach() const {
     reach.clear();
+    interior.clear();
     if (internalFormat != GL_RGBA || width != height || width < 64) return;
     ofMipmapLevel level{width, height, pixels};
-    float widest = 0;
+    float widest = 0, opaque = 0.5f;
     while (true) {
         // Bilinear sampling reads the texels whose centres lie within one
         // texel of the point on either axis.
         const float texel = 1.0f / float(level.width);
         for (int y = 0; y < level.height; ++y) {
             for (int x = 0; x < level.width; ++x) {
-                if (level.texels[(std::size_t(y) * level.width + x) * 4 + 3] == 0) continue;
-                const float dx = std::fabs((x + 0.5f) * texel - 0.5f) + texel;
-                const float dy = std::fabs((y + 0.5f) * texel - 0.5f) + texel;
+                const unsigned char alpha =
+                    level.texels[(std::size_t(y) * level.width + x) * 4 + 3];
+                const float cx = std::fabs((x + 0.5f) * texel - 0.5f);
+                const float cy = std::fabs((y + 0.5f) * texel - 0.5f);
+                if (alpha < 255) {
+                    // The nearest point to the centre that reads this texel.
+                    const float nx = std::max(0.0f, cx - texel), ny = std::max(0.0f, cy - texel);
+                    opaque = std::min(opaque, std::sqrt(nx * nx + ny * ny));
+                }
+                if (alpha == 0) continue;
+                const float dx = cx + texel, dy = cy + texel;
                 widest = std::max(widest, std::sqrt(dx * dx + dy * dy));
             }
         }
         reach.push_back(widest);
+        interior.push_back(opaque);
         if (level.width == 1) break;
         level = ofMipmapHalve(level.texels.data(), level.width, level.height, 4);
     }
@@ -215,8 +225,19 @@ bool ofTexture::drawCut(float x, float y, float w, float h) const {
     const int coarsest = std::min(levels - 1, std::max(0, int(std::floor(lod + 0.5f)) + 1));
     constexpr int corners = 16;
     const float outer = reach[coarsest] / std::cos(3.14159265358979f / corners);
-    if (outer >= 0.5f) return false;
+    if (outer >= 0.5f) {
+        drawSubsection(x, y, w, h, 0, 0, getWidth(), getHeight());
+    } else {
+        drawPolygon(x, y, w, h, outer);
+    }
+    if (ofBatchTakesOccluders()) addOccluder(x, y, w, h, side, coarsest);
+    return true;
+}
 
+// The picture as a 16-gon of this radius (in widths) around its centre.
+void ofTexture::drawPolygon(float x, float y, float w, float h, float outer) const {
+    constexpr int corners = 16;
+    ofBatchPen pen;
     const bool onSheet = sheetLayer >= 0;
     const float scale = onSheet ? float(width) / float(ofSheetSide()) : 1.0f;
     const float layer = onSheet ? float(sheetLayer) : 0;
@@ -231,9 +252,35 @@ bool ofTexture::drawCut(float x, float y, float w, float h) const {
         GLuint* tri = span.indices + 3 * (i - 1);
         tri[0] = span.first, tri[1] = span.first + GLuint(i), tri[2] = span.first + GLuint(i + 1);
     }
-    return true;
 }
 
+namespace {
+// A regular polygon of `corners` inside the circle of `radius` (in widths)
+// around the centre of the picture drawn at (x, y, w, h).
+void addPolygon(ofBatchSpan (*append)(std::size_t, std::size_t), int corners, float x, float y,
+                float w, float h, float radius) {
+    ofBatchPen pen;
+    ofBatchSpan span = append(std::size_t(corners), std::size_t(3 * (corners - 2)));
+    for (int i = 0; i < corners; ++i) {
+        const float a = 2 * 3.14159265358979f * float(i) / float(corners);
+        span.vertices[i] =
+            pen.at(x + (0.5f + radius * std::cos(a)) * w, y + (0.5f + radius * std::sin(a)) * h);
+    }
+    for (int i = 1; i + 1 < corners; ++i) {
+        GLuint* tri = span.indices + 3 * (i - 1);
+        tri[0] = span.first, tri[1] = span.first + GLuint(i), tri[2] = span.first + GLuint(i + 1);
+    }
+}
+}  // namespace
+
+// An octagon inside the circle where this picture, drawn opaque, hides
+// whatever lies below it. A pixel of margin keeps it clear of the
+// interpolation's rounding; small pictures hide too little to be worth it.
+void ofTexture::addOccluder(float x, float y, float w, float h, float side, int level) const {
+    constexpr float smallest = 4;  // pixels of radius
+    const float inner = interior[level] - 1.0f / side;
+    if (inner * side >= smallest) addPolygon(ofBatchAppendOccluder, 8, x, y, w, h, inner);
+}
 void ofTexture::draw(float x, float y, float w, float h) const {
     if (ofBatchDrawsNothing() || !upload()) return;
     if (!drawCut(x, y, w, h)) drawSubsection(x, y, w, h, 0, 0, getWidth(), getHeight());

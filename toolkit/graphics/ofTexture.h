@@ -42,11 +42,18 @@ private:
     // By level: how far from the centre, in widths, any sampling at that
     // level or a finer one can find alpha above 0 (square RGBA pictures only).
     mutable std::vector<float> reach;
+    // By level: how far from the centre, in widths, all sampling at that level
+    // and the finer ones reads only opaque texels (0 where the centre is not).
+    mutable std::vector<float> interior;
 
     bool upload() const;  // true when GL holds the current pixels
     void measureReach() const;
-    // Draws only the polygon around what sampling can show, when that is smaller.
+    // Draws an unsheared square picture: only the polygon around what
+    // sampling can show, when that is smaller than the square, with an
+    // occluder inside its opaque interior.
     bool drawCut(float x, float y, float w, float h) const;
+    void drawPolygon(float x, float y, float w, float h, float outer) const;
+    void addOccluder(float x, float y, float w, float h, float side, int level) const;
     void uploadOwn() const;     // as a texture of its own, at glId
     void uploadLevels() const;  // the pixels and every smaller level, to the bound id
 };

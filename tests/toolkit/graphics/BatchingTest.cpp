@@ -2,6 +2,8 @@
 // whatever the caller does to the matrix between shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ofGraphics.h"
@@ -155,4 +157,70 @@ TEST_F(Batching, TextureChangedAfterDrawingShowsTheOldPixelsFirst) {
     EXPECT_EQ(at(5, 5)[2], 0);
     EXPECT_EQ(at(15, 5)[0], 0);
     EXPECT_EQ(at(15, 5)[2], 255);
+}
+
+namespace {
+// A 64 x 64 disc of radius 28 texels with an edge softened over 6 texels,
+// opaque inside; with a window, opaque only between radius 12 and 28, and
+// partly transparent within.
+void makeDisc(ofTexture& t, bool window) {
+    std::vector<unsigned char> texels(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const float d = std::hypot(x + 0.5f - 32, y + 0.5f - 32);
+            float a = std::min(1.0f, std::max(0.0f, (28 - d) / 6));
+            if (window && d < 12) a = 0.4f;
+            unsigned char* p = &texels[(std::size_t(y) * 64 + x) * 4];
+            p[0] = 40, p[1] = 90, p[2] = 200, p[3] = static_cast<unsigned char>(255 * a);
+        }
+    }
+    t.loadData(texels.data(), 64, 64, GL_RGBA);
+}
+}  // namespace
+
+// Opaque pictures hide what lies below them through a depth-only pre-pass;
+// what shows through a picture's window or soft edge, at any of its levels,
+// must still be drawn.
+TEST_F(Batching, OpaquePicturesHideOnlyWhatTheyCover) {
+    ofTexture disc, ring;
+    makeDisc(disc, false);
+    makeDisc(ring, true);
+    const float sizes[] = {9, 23, 40, 64, 101, 180};
+    auto scene = [&]() {
+        for (int i = 0; i < 6; ++i) {
+            const float s = sizes[i], x = 10 + 50.0f * i, y = i % 2 ? 20.0f : 60.0f;
+            ofSetColor(200, 30, 30);
+            ofFill();
+            ofRect(x, y + s * 0.3f, s, s * 0.4f);
+            ofSetColor(0, 0, 0, 200);
+            ofLine(x - 5, y + s * 0.5f, x + s + 5, y + s * 0.5f + 3);
+            ofSetColor(255, 255, 255);
+            (i % 2 ? ring : disc).draw(x, y, s, s);
+            ofSetColor(0, 120, 0, 128);
+            ofLine(x, y, x + s, y + s);
+        }
+    };
+    ofTestBeginFrame();
+    scene();
+    const std::vector<unsigned char> painted = ofTestReadPixels();
+    ofGraphicsSetBatching(true);
+    ofTestBeginFrame();
+    const unsigned long long before = ofGraphicsDrawCalls();
+    scene();
+    const std::vector<unsigned char> batched = ofTestReadPixels();
+    const unsigned long long calls = ofGraphicsDrawCalls() - before;
+    int differing = 0;
+    for (std::size_t i = 0; i < painted.size(); ++i) differing += painted[i] != batched[i];
+    EXPECT_EQ(differing, 0);
+    // One draw per switch between lines and triangles (24 runs), and one for
+    // the occluders of the larger discs.
+    EXPECT_EQ(calls, 25u);
+
+    // Drawn translucent, a picture hides nothing: no occluder pass.
+    ofTestBeginFrame();
+    const unsigned long long translucent = ofGraphicsDrawCalls();
+    ofSetColor(255, 255, 255, 254);
+    disc.draw(0, 0, 200, 200);
+    ofTestReadPixels();
+    EXPECT_EQ(ofGraphicsDrawCalls() - translucent, 1u);
 }

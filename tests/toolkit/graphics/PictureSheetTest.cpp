@@ -106,6 +106,8 @@ TEST_F(PictureSheet, PicturesLookAsFromTexturesOfTheirOwn) {
     const std::vector<unsigned char> fromSheet = ofTestReadPixels();
 
     ofTestBeginFrame();
+    // The frame's clear is made before GL is used directly.
+    ofGraphicsFlush();
     GLuint ids[2] = {ownTexture(squareTexels, 32, 32), ownTexture(wideTexels, 16, 4)};
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -161,6 +163,8 @@ TEST_F(PictureSheet, PlainShapesLookAsWithoutTexture) {
     scene(false);
     const std::vector<unsigned char> fromSheet = ofTestReadPixels();
     ofTestBeginFrame();
+    // The frame's clear is made before GL is used directly.
+    ofGraphicsFlush();
     scene(true);
     const std::vector<unsigned char> direct = ofTestReadPixels();
     EXPECT_EQ(differing(fromSheet, direct), 0);

@@ -51,6 +51,8 @@ TEST_F(Transform, MovesShapesAsGlMatrixCallsDo) {
     const std::vector<unsigned char> ours = ofTestReadPixels();
 
     ofTestBeginFrame();
+    // The frame's clear is made before GL is used directly.
+    ofGraphicsFlush();
     glColor4ub(0, 0, 0, 255);
     for (const Step& s : steps) {
         glPushMatrix();
