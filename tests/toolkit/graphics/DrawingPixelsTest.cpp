@@ -258,3 +258,23 @@ TEST_F(Drawing, HighDensityDrawableDrawsWindowPointsWithAllItsPixels) {
     for (int y = 58; y <= 63; ++y) blue += at(W - 2, y).b > 200 && at(W - 2, y).r < 60;
     EXPECT_GE(blue, 1);
 }
+
+TEST_F(Drawing, BackgroundClearsWhatCameBeforeItAndNothingAfter) {
+    // The frame's own clear and one set before any drawing become one clear.
+    ofBackground(10, 20, 30);
+    ofTestBeginFrame();
+    ofBackground(40, 50, 60);
+    ofSetColor(200, 0, 0);
+    ofRect(0, 0, 10, 10);
+    expectNear(5, 5, {200, 0, 0, 255});
+    expectNear(50, 40, {40, 50, 60, 255});
+    // Set after drawing, it clears what was drawn; what follows shows on it.
+    pixels.clear();
+    ofTestBeginFrame();
+    ofRect(0, 0, 10, 10);
+    ofBackground(70, 80, 90);
+    ofSetColor(0, 200, 0);
+    ofRect(20, 0, 10, 10);
+    expectNear(5, 5, {70, 80, 90, 255});
+    expectNear(25, 5, {0, 200, 0, 255});
+}
