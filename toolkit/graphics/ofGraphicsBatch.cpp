@@ -224,7 +224,9 @@ ofBatchSpan ofBatchAppend(GLenum mode, unsigned texture, std::size_t vertices,
     if (b.keyed && b.linesLast && mode == GL_LINES) {
         span.indices = b.lineIndices.grow(indices);
     } else {
-        if (texture == 0 && mode != GL_LINES && ofSheetAvailable()) texture = ofBatchSheet;
+        // Lines in runs draw from the white layer too: a switch of program at
+        // every run would cost the main thread more than untextured lines save.
+        if (texture == 0 && ofSheetAvailable()) texture = ofBatchSheet;
         if (b.runs.empty() || b.runs.back().mode != mode || b.runs.back().texture != texture) {
             b.runs.push_back({mode, texture, b.indices.used, 0});
         }

@@ -4,8 +4,8 @@
 // current transform as they arrive, then kept in one vertex array with the
 // indices that make the primitives. ofGraphicsFlush streams both to GL once.
 //
-// Lines are drawn untextured; triangles from the picture sheet
-// (ofTextureSheet.h), plain ones from its white layer. Each run of one
+// Shapes are drawn from the picture sheet (ofTextureSheet.h), plain ones from
+// its white layer; lines drawn last are untextured. Each run of one
 // primitive kind and texture is drawn with one call, in the order the shapes
 // came. Under alpha blending with the sheet, every vertex also carries a
 // depth key, which advances at each switch between lines and triangles: a
@@ -39,8 +39,8 @@ constexpr unsigned ofBatchSheet = ~0u;
 
 // Room for one shape at the end of the pending primitives of this kind
 // (GL_LINES or GL_TRIANGLES) and texture (a GL texture id, ofBatchSheet, or
-// 0 for none: plain triangles draw from the sheet's white layer where there
-// is a sheet; lines are always plain). While batching is off, what is pending
+// 0 for none: plain shapes draw from the sheet's white layer where there is
+// a sheet; lines drawn last are always plain). While batching is off, what is pending
 // is drawn first, so every shape becomes its own draw. The shape fills in its
 // vertices and the indices that make its primitives of them (first + its own
 // vertex number). Valid until the next call.
