@@ -1,9 +1,9 @@
 #pragma once
-// A title and message lines drawn in the top left corner with the bitmap font,
-// over everything else; empty unless a developer fills it. A notice is one
-// more line that shows for a while, such as what an undo took back. The status
-// line above the title is the program's own report (late impacts), empty
-// while there is nothing to report.
+// A title and message lines drawn in the top left corner as messages (see
+// ScreenText), over everything else; empty unless a developer fills it. A
+// notice is one more line that shows for a while, such as what an undo took
+// back. The status line above the title is the program's own report (late
+// impacts), empty while there is nothing to report.
 #include <string>
 #include <vector>
 

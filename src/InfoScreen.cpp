@@ -86,6 +86,19 @@ bool InfoScreen::onRelease(ofVec2f p) {
     return true;
 }
 
+void InfoScreen::toggle() {
+    if (isOpen) {
+        close();
+        return;
+    }
+    isOpen = true;
+    isDragging = false;
+    targetY = height;
+    targetAlpha = 255.0f;
+    closeTime = 0;
+    easing = 0.1f;
+}
+
 void InfoScreen::close() {
     isOpen = false;
     targetY = closedY;

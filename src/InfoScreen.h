@@ -3,6 +3,7 @@
 // touch, drag and release; the first release slides it up to a 40 px strip,
 // which fades out 6 s later. A touch on that strip, while it still shows,
 // pulls the picture back down: let go in the upper third and it closes again.
+// The help key brings it back at any time.
 #include "ofMain.h"
 
 class InfoScreen {
@@ -33,7 +34,10 @@ public:
     bool onDrag(ofVec2f p);     // true = consumed
     bool onRelease(ofVec2f p);  // true = consumed
     bool onUndoDrag();          // true = a strip pull was taken back
-    void update();              // one easing step of slide and fade
+    // The help key: an open picture is sent away as a click would; otherwise
+    // it slides back down at full opacity, faded strip or not.
+    void toggle();
+    void update();  // one easing step of slide and fade
     void draw();
 
     int veilAlpha() const;            // 0..200, from how far the picture is down

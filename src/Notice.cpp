@@ -2,14 +2,8 @@
 
 #include <algorithm>
 
+#include "ScreenText.h"
 #include "ofMain.h"
-
-namespace {
-constexpr float textScale = 2;  // the bitmap font is small at 1:1
-constexpr float lineHeight = 13 * textScale;
-constexpr float charWidth = 5.5f * textScale;
-constexpr float margin = 40;
-}  // namespace
 
 void Notice::show(const std::string& text) {
     lines.push_back(Line{text, ofGetElapsedTimeMillis()});
@@ -36,19 +30,13 @@ void Notice::draw() {
     // What goes on stays fully visible: its lines are as new as this frame.
     for (const std::string& text : ongoing) shown.push_back(Line{text, now});
     if (shown.size() > maxLines) shown.erase(shown.begin(), shown.end() - long(maxLines));
-    float y = float(ofGetHeight()) - margin - lineHeight * float(shown.size());
-    ofFill();
+    const float margin = ScreenText::margin();
+    const float step = ScreenText::lineHeight() + 2;
+    const float room = static_cast<float>(ofGetWidth()) - 2 * margin;
+    float y = static_cast<float>(ofGetHeight()) - margin - step * static_cast<float>(shown.size());
     for (const Line& line : shown) {
-        float a = opacity(line.shownAt, now);
-        // A light box keeps the dark text readable on every zoom level's background.
-        ofSetColor(255, 255, 255, int(220 * a));
-        ofRect(margin - 6, y - 4, charWidth * float(line.text.size()) + 12, lineHeight);
-        ofSetColor(150, 0, 0, int(255 * a));
-        ofPushMatrix();
-        ofTranslate(margin, y);
-        ofScale(textScale, textScale);
-        ofDrawBitmapString(line.text, 0, 0);
-        ofPopMatrix();
-        y += lineHeight;
+        ScreenText::draw(line.text, margin, y, ofColor{255, 200, 120, 255},
+                         opacity(line.shownAt, now), room);
+        y += step;
     }
 }

@@ -218,11 +218,16 @@ void Orbiloom::update() {
             continue;
         }
         if (grabbedSphere == s) grabbedSphere = nullptr;
+        forgetSphere(s);
         delete s;
         spheres.erase(spheres.begin() + static_cast<long>(i));
     }
 
     if (isSelecting) selector.update(touchPosition, selectorTimer.getProgress());
+    if (sampleChangeSphere != nullptr) {
+        selector.update(
+            ofVec2f(static_cast<float>(ofGetMouseX()), static_cast<float>(ofGetMouseY())), 1);
+    }
     infoScreen.update();
 }
 
@@ -279,7 +284,8 @@ void Orbiloom::draw() {
     }
 
     drawScreenBorder();
-    if (isSelecting) selector.draw();
+    drawHoverName();
+    if (isSelecting || sampleChangeSphere != nullptr) selector.draw();
     infoScreen.draw();
 }
 
@@ -343,6 +349,38 @@ void Orbiloom::onZoom(ofVec2f p, float factor) {
         ofLogWarning() << "scene: zoom by factor " << factor << " refused";
         return;
     }
+    tView.calcTranstormation();
+}
+
+void Orbiloom::home() {
+    const ofVec2f windowCentre(ofGetWidth() * 0.5f, ofGetHeight() * 0.5f);
+    ofVec2f low(0, 0), high(0, 0);
+    bool any = false;
+    for (const Sphere* s : spheres) {
+        if (!s->alive) continue;
+        low = any ? ofVec2f(std::min(low.x, s->boundsMin.x), std::min(low.y, s->boundsMin.y))
+                  : s->boundsMin;
+        high = any ? ofVec2f(std::max(high.x, s->boundsMax.x), std::max(high.y, s->boundsMax.y))
+                   : s->boundsMax;
+        any = true;
+    }
+    if (!any) {
+        // The start view: the window's centre at a scale of 0.3, as setup leaves it.
+        tView.center = windowCentre * 0.7f;
+        tView.left = tView.center + ofVec2f(0.3f, 0);
+        tView.calcTranstormation();
+        return;
+    }
+    // Inside the border band, and kept within the middle level's scales (a
+    // little above its lower end, where the level begins).
+    const float room = 2 * (screenBorder + 20);
+    const float w = std::max(1.0f, ofGetWidth() - room), h = std::max(1.0f, ofGetHeight() - room);
+    const ofVec2f size = high - low;
+    float s = std::min(size.x > 0 ? w / size.x : homeScale, size.y > 0 ? h / size.y : homeScale);
+    const float lowest = minZoom + (maxZoom - minZoom) * zoomLevel2Threshold * 1.5f;
+    s = ofClamp(s, lowest, homeScale);
+    tView.center = windowCentre - (low + high) * 0.5f * s;
+    tView.left = tView.center + ofVec2f(s, 0);
     tView.calcTranstormation();
 }
 

@@ -90,6 +90,23 @@ public:
     void onUndoDrag();
     void onPan(ofVec2f delta);
     void onZoom(ofVec2f p, float factor);
+    // The H key: eases the view to show every sphere at the middle level, at
+    // most at homeScale, or back to the start view when there is none.
+    void home();
+    static constexpr float homeScale = 0.45f;
+    // Changing a sphere's sample: a right-click on a sphere opens the selector
+    // around the pointer; the next release on a sector gives the sphere that
+    // sample as one edit, a release elsewhere closes it with no change.
+    // False (nothing opened) when no sphere is under p or a gesture is under way.
+    bool openSampleChange(ofVec2f p);
+    void finishSampleChange(ofVec2f p);
+    bool sampleChangeOpen() const { return sampleChangeSphere != nullptr; }
+    // The sphere under window point p by its centre, at any level; null for none.
+    Sphere* sphereUnder(ofVec2f p) const;
+    // The pointer moving with no button held (window px): a sphere under it
+    // for hoverMillis at the middle level shows its sample's name beside it.
+    void onHover(ofVec2f p);
+    static constexpr long long hoverMillis = 500;
     void onSamplePreview(SampleSelectorEventArgs& args);
     void onSampleSelected(SampleSelectorEventArgs& args);
     // Ctrl+Z and Ctrl+Shift+Z: ignored while a one-finger gesture is under
@@ -104,6 +121,9 @@ public:
     // this one then plays the scene but never saves over it.
     bool claimSceneFile();
     bool isOpenElsewhere() const { return openElsewhere; }
+    // Why the last save left the scene file as it was ("Permission denied");
+    // empty after a save that wrote it.
+    std::string saveError;
 
     static int getZoomLevel() { return zoomLevel; }
     static float getLevel0Percent() { return level0Percent; }
@@ -136,6 +156,11 @@ private:
     // scale is multiplied by factor; no limit test.
     void zoomView(ofVec2f p, float factor);
     void forgetDeletedGrab();
+    Sphere* sampleChangeSphere = nullptr;  // the sphere whose sample the selector picks
+    Sphere* hoverSphere = nullptr;         // under the resting pointer
+    long long hoverSince = 0;              // ms of the toolkit clock
+    void drawHoverName();
+    void forgetSphere(const Sphere* gone);  // clears what pointed at a deleted sphere
 
     ofFileLock sceneLock;
     bool openElsewhere = false;  // another instance holds the scene: never saved here

@@ -6,8 +6,11 @@
 
 #include "DebugDisplay.h"
 #include "Orbiloom.h"
+#include "SampleLook.h"
 #include "Sampler.h"
+#include "ScreenText.h"
 #include "Sphere.h"
+#include "SphereSnapshot.h"
 
 namespace {
 
@@ -145,6 +148,67 @@ void Orbiloom::onUndoDrag() {
     history.endGesture(spheres);
 }
 
+Sphere* Orbiloom::sphereUnder(ofVec2f p) const {
+    const float reach = zoomLevel == 2 ? grabDistanceMultiply * sphereRadius : sphereRadius;
+    return nearestByCenter(spheres, tView.screenToWorld(p), reach);
+}
+
+bool Orbiloom::openSampleChange(ofVec2f p) {
+    if (history.gestureUnderway() || isSelecting || infoScreen.isOpen) return false;
+    Sphere* sphere = sphereUnder(p);
+    if (sphere == nullptr) return false;
+    sampleChangeSphere = sphere;
+    // Open at once: the click already chose the sphere.
+    selector.center = p;
+    selector.position = p;
+    selector.isOpen = true;
+    selector.selectedIndex = -1;
+    selector.lastSelectedIndex = -1;
+    selector.update(p, 1);
+    return true;
+}
+
+void Orbiloom::finishSampleChange(ofVec2f p) {
+    Sphere* sphere = sampleChangeSphere;
+    sampleChangeSphere = nullptr;
+    selector.isOpen = false;
+    const int sample = selector.sectorAt(p);
+    // The sphere may have gone meanwhile (an undo, say).
+    if (sample < 0 || SphereSnapshot::liveIndex(spheres, sphere) < 0) return;
+    if (sample == sphere->sampleId) return;
+    history.beginGesture(spheres, sphere);
+    sphere->setSample(sample);
+    history.endGesture(spheres);
+}
+
+void Orbiloom::forgetSphere(const Sphere* gone) {
+    if (sampleChangeSphere == gone) {
+        sampleChangeSphere = nullptr;
+        selector.isOpen = false;
+    }
+    if (hoverSphere == gone) hoverSphere = nullptr;
+}
+
+void Orbiloom::onHover(ofVec2f p) {
+    Sphere* under = sphereUnder(p);
+    if (under == hoverSphere) return;
+    hoverSphere = under;
+    hoverSince = ofGetElapsedTimeMillis();
+}
+
+void Orbiloom::drawHoverName() {
+    if (hoverSphere == nullptr || zoomLevel != 1 || sampleChangeSphere != nullptr) return;
+    if (ofGetElapsedTimeMillis() - hoverSince < hoverMillis) return;
+    const std::string name = SampleLook::name(hoverSphere->sampleId);
+    if (name.empty()) return;
+    // Right of the sphere's disc, its middle level with the centre.
+    const ofVec2f c = tView.worldToScreen(hoverSphere->center);
+    const float x = c.x + sphereRadius * tView.scale + 12;
+    const float y = c.y - 0.5f * ScreenText::lineHeight();
+    ScreenText::draw(name, x, y, SampleLook::tint(hoverSphere->sampleId), level1Percent,
+                     std::max(0.0f, static_cast<float>(ofGetWidth()) - x));
+}
+
 void Orbiloom::onSamplePreview(SampleSelectorEventArgs& args) {
     Sampler::play(args.sample, 1, 1);
 }
@@ -185,5 +249,10 @@ void Orbiloom::redo() {
 void Orbiloom::forgetDeletedGrab() {
     if (std::find(spheres.begin(), spheres.end(), grabbedSphere) == spheres.end()) {
         grabbedSphere = nullptr;
+    }
+    for (Sphere* s : {sampleChangeSphere, hoverSphere}) {
+        if (s != nullptr && std::find(spheres.begin(), spheres.end(), s) == spheres.end()) {
+            forgetSphere(s);
+        }
     }
 }

@@ -227,9 +227,13 @@ void Orbiloom::save() {
         ofLogWarning() << "scene file: not saved, "
                        << (keepOldSceneFile ? "the old file could not be read or kept aside"
                                             : "the scene has not been read yet");
+        if (keepOldSceneFile) saveError = "the old file could not be read or kept aside";
         return;
     }
-    if (!keepSkippedFile()) return;
+    if (!keepSkippedFile()) {
+        saveError = "the old file could not be kept aside";
+        return;
+    }
     ofxXmlSettings xml;
     int view = xml.addTag("tView");
     if (xml.pushTag("tView", view)) {
@@ -250,7 +254,11 @@ void Orbiloom::save() {
     // saveFile writes beside the old file and renames over it, so a failed
     // write leaves the previous scene whole.
     if (!xml.saveFile(sceneFileName)) {
+        saveError = ofLastWriteError();
+        if (saveError.empty()) saveError = "the file could not be written";
         ofLogError() << "scene file: could not write " << ofToDataPath(sceneFileName)
                      << "; the previous file is kept";
+        return;
     }
+    saveError.clear();
 }

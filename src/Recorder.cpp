@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "DataFolders.h"
+#include "ScreenText.h"
 #include "ofMain.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr float dotRadius = 9;
-constexpr float textScale = 2;
 
 // The n-th name for a take begun at the same second: name, name-2, name-3 ...
 std::string takePath(const std::string& dir, const std::string& name, int n) {
@@ -92,15 +92,15 @@ void Recorder::update(Notice& notice) {
 
 void Recorder::draw() {
     if (!recording) return;
-    const float x = static_cast<float>(ofGetWidth()) - 130;
-    const float y = 40;
+    // A red dot, then the elapsed time, in the top right corner clear of the band.
+    const float right = static_cast<float>(ofGetWidth()) - ScreenText::margin();
+    const float top = ScreenText::margin();
+    const float w = ScreenText::drawRightAligned(clockText(seconds), right, top,
+                                                 ofColor{255, 90, 90, 255}, 1, 200);
+    const float h = ScreenText::lineHeight();
     ofFill();
-    ofSetColor(220, 0, 0, 255);
-    ofCircle(x, y, dotRadius);
-    ofSetColor(220, 0, 0, 255);
-    ofPushMatrix();
-    ofTranslate(x + 2 * dotRadius, y - 6 * textScale);
-    ofScale(textScale, textScale);
-    ofDrawBitmapString(clockText(seconds), 0, 0);
-    ofPopMatrix();
+    ofSetColor(0, 0, 0, ScreenText::backdropAlpha);
+    ofRect(right - w - h, top, h, h);
+    ofSetColor(230, 0, 0, 255);
+    ofCircle(right - w - 0.5f * h, top + 0.5f * h, dotRadius);
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FontTools.h"
+#include "SampleLook.h"
+
 int SampleSelector::sectorAt(ofVec2f p) const {
     float d = center.distance(p);
     // Both radii themselves still belong to the ring.
@@ -59,6 +62,47 @@ void SampleSelector::drawWedge(int index, float step, float radius) const {
     ofEndShape(true);
 }
 
+// Each sector's sample name in its colour, across the middle of the sector,
+// upright and shortened to the sector's width there; a band of the colour
+// along the sector's outer edge.
+void SampleSelector::drawNames(int alpha) const {
+    if (numSamples <= 0) return;
+    const ofTrueTypeFont& font = FontTools::uiFont;
+    const float step = static_cast<float>(2.0 * M_PI / numSamples);
+    const float middle = 0.6f * outerRadius + 0.4f * innerRadius;
+    const float room = std::min(outerRadius, 2 * middle * std::sin(std::min(0.5f * step, 1.5f)));
+    const float band = 6;
+    for (int i = 0; i < numSamples; ++i) {
+        const ofColor c = SampleLook::colour(i);
+        ofSetColor(c.r, c.g, c.b, alpha);
+        ofFill();
+        // The band as one small quad per arc segment: each is convex.
+        const int arc = std::max(2, 64 / numSamples + 2);
+        for (int k = 0; k < arc; ++k) {
+            const float a0 = step * (static_cast<float>(i) + static_cast<float>(k) / arc);
+            const float a1 = step * (static_cast<float>(i) + static_cast<float>(k + 1) / arc);
+            const ofVec2f d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
+            ofBeginShape();
+            ofVertex(center + d0 * outerRadius);
+            ofVertex(center + d1 * outerRadius);
+            ofVertex(center + d1 * (outerRadius - band));
+            ofVertex(center + d0 * (outerRadius - band));
+            ofEndShape(true);
+        }
+        const std::string name = SampleLook::shortened(SampleLook::name(i), room - 6, font);
+        if (name.empty()) continue;
+        const float a = step * (static_cast<float>(i) + 0.5f);
+        const ofVec2f at = center + ofVec2f(std::cos(a), std::sin(a)) * middle;
+        const float w = font.stringWidth(name);
+        const float h = font.stringHeight("H");
+        // A light plate keeps the name readable on the red of the chosen sector.
+        ofSetColor(255, 255, 255, alpha * 3 / 4);
+        ofRect(at.x - 0.5f * w - 3, at.y - 0.5f * h - 4, w + 6, h + 8);
+        ofSetColor(c.r, c.g, c.b, alpha);
+        font.drawString(name, at.x - 0.5f * w, at.y + 0.5f * h);
+    }
+}
+
 void SampleSelector::draw() {
     float t = progress;
     if (t < 0.2f || !isOpen) return;
@@ -90,6 +134,8 @@ void SampleSelector::draw() {
             ofLine(center + dir * inner, center + dir * outer);
         }
     }
+
+    if (t == 1) drawNames(lineAlpha);
 
     ofSetColor(255, 255, 255, lineAlpha);
     ofFill();

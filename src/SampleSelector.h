@@ -2,6 +2,7 @@
 // Ring-shaped pie menu for the sample of a new sphere, in window pixels. It
 // grows for 500 ms, then one sector per sample lies clockwise from 3 o'clock
 // between the inner and outer radius; entering a sector fires samplePreview.
+// Open, each sector shows its sample's name in the sample's colour.
 #include "ofMain.h"
 
 class SampleSelectorEventArgs {
@@ -31,4 +32,5 @@ public:
 
 private:
     void drawWedge(int index, float step, float radius) const;
+    void drawNames(int alpha) const;
 };

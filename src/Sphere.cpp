@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "BallClusters.h"
+#include "FontTools.h"
 #include "Orbiloom.h"
+#include "SampleLook.h"
 
 namespace {
 
@@ -61,26 +63,53 @@ void Sphere::update() {
     }
 }
 
+void Sphere::setSample(int id) {
+    if (id == sampleId) return;
+    sampleId = id;
+    // Every ball opens the same file: checked on disk once.
+    ofSoundLoadBatch sounds;
+    for (SphereElement* e : elements) e->setSample(id);
+}
+
 void Sphere::draw() {
     if (!onScreen) return;
     // Grown in, the pictures show discs of the sphere's radius.
     float g = growTimer.getProgress() * Orbiloom::pictureScale;
     float r = Orbiloom::sphereRadius;
     float w0 = Orbiloom::getLevel0Percent();
+    // The grey pictures take the sample's colour; the open inside a paler one.
+    const ofColor tint = SampleLook::tint(sampleId);
     if (w0 != 0) {
         ofFill();
-        ofSetColor(255, 255, 255, static_cast<int>(w0 * 255));
+        ofSetColor((tint.r + 255) / 2, (tint.g + 255) / 2, (tint.b + 255) / 2,
+                   static_cast<int>(w0 * 255));
         Orbiloom::drawSphereIn(center, r * g);
     }
     for (SphereElement* e : elements) e->draw();
     // The outside image lies over the elements, hiding their inner parts as far
     // as its alpha goes.
     if (w0 < 1) {
-        ofSetColor(255, 255, 255, static_cast<int>((1 - w0) * 255));
+        ofSetColor(tint.r, tint.g, tint.b, static_cast<int>((1 - w0) * 255));
         Orbiloom::drawSphereOut(center, g * r);
     }
     float w2 = Orbiloom::getLevel2Percent();
     if (w2 > 0 && !elements.empty()) drawConnections(w2);
+    if (w0 > 0) drawName(w0 * g / Orbiloom::pictureScale);
+}
+
+// Zoomed in, the sample's name stands above the open sphere, in its colour.
+void Sphere::drawName(float alpha) {
+    const std::string name = SampleLook::name(sampleId);
+    if (name.empty()) return;
+    const ofColor tint = SampleLook::tint(sampleId);
+    const float scale = 0.75f;
+    ofPushMatrix();
+    ofTranslate(center.x, center.y - Orbiloom::sphereRadius - 45, 0);
+    ofScale(scale, scale, 1);
+    ofSetColor(tint.r, tint.g, tint.b, static_cast<int>(ofClamp(alpha, 0, 1) * 255));
+    FontTools::drawText(
+        SampleLook::shortened(name, 4 * Orbiloom::sphereRadius / scale, FontTools::font));
+    ofPopMatrix();
 }
 
 // Zoomed out, near balls are joined by lines that fade with their distance.

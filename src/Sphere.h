@@ -35,6 +35,9 @@ public:
     void update();
     void draw();
     void setVolume(float volume);
+    // Gives the sphere and all its balls sample id from their next impact on;
+    // the balls keep their rhythm and phase.
+    void setSample(int id);
     void onTouch(ofVec2f p);
     void onDrag(ofVec2f p);
     void onRelease(ofVec2f p);
@@ -49,4 +52,5 @@ public:
 private:
     void drawConnections(float w2);  // lines between near balls, zoomed out
     void drawClusterConnections(const std::vector<ofVec2f>& balls, float span, float w2);
+    void drawName(float alpha);  // zoomed in; alpha 0..1
 };

@@ -7,6 +7,7 @@
 
 #include "FontTools.h"
 #include "Orbiloom.h"
+#include "SampleLook.h"
 #include "Sampler.h"
 #include "ofSoundClock.h"
 
@@ -308,7 +309,8 @@ void SphereElement::drawLevel0(float w0, float t, float f, float br) {
     ofFill();
     setAlphaColor(0, 0, 0, w0 * 200);
     Orbiloom::drawLine(sliderEnd, ballPos, 6);
-    setAlphaColor(255, 255, 255, w0 * 255);
+    const ofColor tint = SampleLook::tint(sampleId);
+    setAlphaColor(tint.r, tint.g, tint.b, w0 * 255);
     Orbiloom::drawSphereOut(ballPos, Orbiloom::pictureScale * br);
     ofNoFill();
     setAlphaColor(255, 255, 255, w0 * 100);
@@ -338,7 +340,8 @@ void SphereElement::drawLevel1(float w1, float br) {
     ofNoFill();
     setAlphaColor(0, 0, 0, w1 * 60);
     ofCircle(center.x, center.y, 0, Orbiloom::sphereRadius + ballDistance);
-    setAlphaColor(255, 255, 255, w1 * 255);
+    const ofColor tint = SampleLook::tint(sampleId);
+    setAlphaColor(tint.r, tint.g, tint.b, w1 * 255);
     Orbiloom::drawSphereOut(ballPos, br * Orbiloom::pictureScale);
     ofFill();
     setAlphaColor(255, 0, 0, w1 * 166);
@@ -365,14 +368,35 @@ const std::string& stepLabelText(long long steps) {
     return known[i];
 }
 
+// A label turned by this many degrees would read upside down.
+bool readsUpsideDown(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360;
+    return d > 90 && d < 270;
+}
+
+// Draws a label centred on the origin, whose total turn is degrees: one that
+// would read upside down is turned half round its own centre.
+void drawUpright(const std::string& label, float degrees) {
+    if (readsUpsideDown(degrees)) {
+        ofPushMatrix();
+        ofRotate(180, 0, 0, 1);
+        FontTools::drawText(label);
+        ofPopMatrix();
+    } else {
+        FontTools::drawText(label);
+    }
+}
+
 }  // namespace
 
 void SphereElement::drawStepLabel() {
     float steps = Orbiloom::ballStep > 0 ? std::floor(ballDistance / Orbiloom::ballStep) : 0;
     const std::string& label = stepLabelText(static_cast<long long>(steps));
+    const float turn = ofRadToDeg(angle) + 90;
     ofPushMatrix();
     ofTranslate(ballEnd.x, ballEnd.y, 0);
-    ofRotate(ofRadToDeg(angle) + 90, 0, 0, 1);
+    ofRotate(turn, 0, 0, 1);
     if (showStepLabels) {
         // Seven copies evenly on a circle around the track end while dragging.
         ofPushMatrix();
@@ -380,13 +404,13 @@ void SphereElement::drawStepLabel() {
             ofRotate(51.42857f, 0, 0, 1);
             ofPushMatrix();
             ofTranslate(-dragLabelDistance, 0, 0);
-            FontTools::drawText(label);
+            drawUpright(label, turn + 51.42857f * static_cast<float>(i + 1));
             ofPopMatrix();
         }
         ofPopMatrix();
     } else {
         ofTranslate(0, -40, 0);
-        FontTools::drawText(label);
+        drawUpright(label, turn);
     }
     ofPopMatrix();
 }
@@ -415,6 +439,18 @@ void SphereElement::onRelease() {
     sliderDragged = false;
     ballDragged = false;
     showStepLabels = false;
+}
+
+void SphereElement::setSample(int id) {
+    cancelImpacts();
+    sampleId = id;
+    const std::string path = Sampler::getPath(id);
+    if (path.empty()) {
+        player.unloadSound();
+    } else {
+        player.loadSound(path, false);
+    }
+    rearm();
 }
 
 void SphereElement::setVolume(float v) {

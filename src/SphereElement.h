@@ -71,6 +71,9 @@ public:
     void onUndoDrag();
     void onRelease();
     void setVolume(float volume);
+    // Another sample from the next impact on: what was scheduled is withdrawn
+    // and scheduled again from the unchanged phase origin.
+    void setSample(int id);
     void layout();
     // Withdraws the impacts scheduled but not yet begun (the ball stopped
     // moving: grabbed, removed, culled, deleted).

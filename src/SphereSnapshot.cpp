@@ -145,16 +145,13 @@ void dropRemoved(std::vector<Sphere*>& spheres) {
 }
 
 Sphere* put(std::vector<Sphere*>& spheres, int index, const SphereState& state, bool replace) {
-    // The sample is fixed for a sphere's life: another one means another sphere.
-    if (replace && spheres[index]->sampleId != state.sampleId) {
-        remove(spheres, index);
-        replace = false;
-    }
     if (!replace) spheres.insert(spheres.begin() + index, new Sphere(state.center, state.sampleId));
     Sphere& sphere = *spheres[index];
     sphere.isDragged = false;
     // Every element opens the sphere's one sample: checked on disk once.
     ofSoundLoadBatch sounds;
+    // Another sample reaches the balls kept below in their rhythm and phase.
+    sphere.setSample(state.sampleId);
     if (!holdsTheSameBalls(sphere, *state.elements)) bringElementsTo(sphere, *state.elements);
     sphere.center = state.center;
     for (std::size_t i = 0; i < sphere.elements.size(); ++i) {

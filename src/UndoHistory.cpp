@@ -15,6 +15,7 @@ const char* describe(const std::optional<SphereState>& before,
                      const std::optional<SphereState>& after) {
     if (!before) return "sphere created";
     if (!after) return "sphere deleted";
+    if (before->sampleId != after->sampleId) return "sample changed";
     if (before->center != after->center) return "sphere moved";
     const ElementList& b = *before->elements;
     const ElementList& a = *after->elements;

@@ -1,11 +1,14 @@
 #include "testApp.h"
 
+#include <cmath>
+
 #include "DataFolders.h"
 #include "DebugDisplay.h"
 #include "FontTools.h"
 #include "Sampler.h"
 #include "SphereElement.h"
 #include "WindowSettings.h"
+#include "ofSoundMixer.h"
 
 testApp::~testApp() {
     // An import under way stops within a moment and leaves nothing behind; it
@@ -20,10 +23,20 @@ testApp::~testApp() {
 
 void testApp::save() {
     scene.save();
+    lastSaveMillis = ofGetElapsedTimeMillis();
     // The other window keeps the musician's window settings too.
     if (scene.isOpenElsewhere()) return;
     // Without a window there is no place or size worth keeping.
     if (ofGetWindowedRect().width > 0) WindowSettings::current().save();
+    showSaveResult();
+}
+
+// A failed save is told once, and marked until a save succeeds.
+void testApp::showSaveResult() {
+    const std::string& error = scene.saveError;
+    marks.notSaved = !error.empty();
+    if (!error.empty() && error != shownSaveError) notice.show("Scene not saved: " + error);
+    shownSaveError = error;
 }
 
 void testApp::setup() {
@@ -34,6 +47,10 @@ void testApp::setup() {
     FontTools::loadFont("verdana.ttf", 64);
     init();
     if (!DataFolders::problem().empty()) notice.show(DataFolders::problem());
+    if (*ofSoundDeviceName() == '\0') {
+        marks.silent = true;
+        notice.show("No sound device: playing silently");
+    }
 }
 
 void testApp::init() {
@@ -66,6 +83,8 @@ void testApp::update() {
     scene.update();
     recorder.update(notice);
     notice.update();
+    levelIndicator.update(Orbiloom::getZoomLevel(), Orbiloom::tView.targetScale,
+                          ofGetElapsedTimeMillis());
     DebugDisplay::status = lateImpactReport();
 }
 
@@ -80,6 +99,8 @@ std::string testApp::lateImpactReport() {
 
 void testApp::draw() {
     scene.draw();
+    levelIndicator.draw(ofGetElapsedTimeMillis());
+    marks.draw();
     recorder.draw();
     notice.draw();
     DebugDisplay::draw();
@@ -91,20 +112,64 @@ void testApp::windowResized(int w, int h) {
     scene.windowResized(w, h);
 }
 
-// F11 switches full screen, Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo;
-// every key, these too, then saves, so the file holds what the musician sees.
+// A key acts once per press, the keyboard's repeats of a held key do not;
+// then it saves, so the file holds what the musician sees. A held key's
+// repeats save too, but at most once a second.
 void testApp::keyPressed(int key) {
-    if (key == OF_KEY_F11) ofToggleFullscreen();
-    int mods = ofGetKeyModifiers();
-    if ((mods & OF_KEY_MOD_CONTROL) && !(mods & OF_KEY_MOD_ALT)) {
-        bool shift = (mods & OF_KEY_MOD_SHIFT) != 0;
-        if ((key == 'z' || key == 'Z') && !shift) scene.undo();
-        if (((key == 'z' || key == 'Z') && shift) || key == 'y' || key == 'Y') scene.redo();
+    const bool repeat = ofKeyIsRepeat();
+    if (!repeat) {
+        const int mods = ofGetKeyModifiers();
+        if (!windowKey(key)) {
+            if (!historyKey(key, mods)) sceneKey(key, mods);
+        }
     }
+    if (repeat && ofGetElapsedTimeMillis() - lastSaveMillis < heldKeySaveMillis) return;
     save();
-    // Plain R (or Shift+R) only: Ctrl and Alt chords are other commands.
-    const bool chord = (mods & (OF_KEY_MOD_CONTROL | OF_KEY_MOD_ALT)) != 0;
-    if ((key == 'r' || key == 'R') && !chord) recorder.toggle(notice);
+}
+
+bool testApp::windowKey(int key) {
+    if (key == OF_KEY_F11) {
+        ofToggleFullscreen();
+        return true;
+    }
+    if (key == OF_KEY_ESC) {
+        if (ofGetWindowMode() == OF_FULLSCREEN) ofSetFullscreen(false);
+        return true;
+    }
+    return false;
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; Ctrl+Q quits, and the end of
+// the program saves as a closed window does.
+bool testApp::historyKey(int key, int mods) {
+    if (!(mods & OF_KEY_MOD_CONTROL) || (mods & OF_KEY_MOD_ALT)) return false;
+    const bool shift = (mods & OF_KEY_MOD_SHIFT) != 0;
+    if ((key == 'z' || key == 'Z') && !shift) {
+        scene.undo();
+    } else if (((key == 'z' || key == 'Z') && shift) || key == 'y' || key == 'Y') {
+        scene.redo();
+    } else if (key == 'q' || key == 'Q') {
+        ofExit();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Plain keys (or with Shift) only: Ctrl and Alt chords are other commands.
+bool testApp::sceneKey(int key, int mods) {
+    if (mods & (OF_KEY_MOD_CONTROL | OF_KEY_MOD_ALT)) return false;
+    const bool shift = (mods & OF_KEY_MOD_SHIFT) != 0;
+    if (key == 'r' || key == 'R') {
+        recorder.toggle(notice);
+    } else if (key == 'h' || key == 'H') {
+        scene.home();
+    } else if (key == OF_KEY_F1 || key == '?' || (key == '/' && shift)) {
+        scene.infoScreen.toggle();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {
@@ -138,15 +203,30 @@ void testApp::recordMouse(int x, int y) {
 
 void testApp::mouseMoved(int x, int y) {
     recordMouse(x, y);
+    scene.onHover(ofVec2f(static_cast<float>(x), static_cast<float>(y)));
 }
 
+// While the selector picks a sphere's new sample, presses wait for their
+// release, which ends the choice, whichever button it is.
 void testApp::mousePressed(int x, int y, int button) {
     recordMouse(x, y);
+    if (scene.sampleChangeOpen()) return;
+    if (button == 2) {
+        rightPress = ofVec2f(static_cast<float>(x), static_cast<float>(y));
+        rightPressMoved = false;
+    }
     if (button == 0) gestureDetector.onTouch(0, static_cast<float>(x), static_cast<float>(y));
 }
 
 void testApp::mouseReleased(int x, int y, int button) {
     recordMouse(x, y);
+    const ofVec2f p(static_cast<float>(x), static_cast<float>(y));
+    if (scene.sampleChangeOpen()) {
+        scene.finishSampleChange(p);
+        return;
+    }
+    // A right click, not a drag, on a sphere opens the selector for its sample.
+    if (button == 2 && !rightPressMoved) scene.openSampleChange(p);
     if (button == 0) gestureDetector.onRelease(0, static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -155,6 +235,8 @@ void testApp::mouseDragged(int x, int y, int button) {
     if (button == 2) {
         scene.onPan(
             ofVec2f(static_cast<float>(x - lastMouseX), static_cast<float>(y - lastMouseY)));
+        const ofVec2f p(static_cast<float>(x), static_cast<float>(y));
+        if (p.distance(rightPress) > rightClickSlop) rightPressMoved = true;
     } else if (button == 0) {
         gestureDetector.onDrag(0, static_cast<float>(x), static_cast<float>(y));
     }
@@ -180,11 +262,14 @@ void testApp::onUndoDrag() {
     scene.onUndoDrag();
 }
 
-void testApp::mouseScroll(int device, int wheel, int amount) {
+float testApp::zoomFactor(float notches) {
+    return static_cast<float>(std::pow(zoomPerNotch, static_cast<double>(notches)));
+}
+
+void testApp::mouseScroll(int device, int wheel, float amount) {
     // Any mouse and any wheel zoom, always about the window's own pointer.
     (void)device;
     (void)wheel;
     const ofVec2f centre(static_cast<float>(ofGetMouseX()), static_cast<float>(ofGetMouseY()));
-    const float factor = static_cast<float>(amount * 0.005 + 1.0);
-    scene.onZoom(centre, factor);
+    scene.onZoom(centre, zoomFactor(amount));
 }

@@ -1,19 +1,24 @@
 #pragma once
 // The application object: loads the font and the sample bank, wires the
 // gesture detector, sets up the scene, and routes input. Left button = touch 0
-// for the detector, right drag pans, the wheel zooms at the pointer, F11
-// toggles fullscreen, any key saves the scene and the window's settings; every
-// gesture goes unchanged to the scene. Destruction saves again. R also starts
-// and stops recording what is heard; sound files dropped on the window become
-// new samples, decoded and written while the frames go on.
+// for the detector, right drag pans, the wheel zooms at the pointer, any key
+// saves the scene and the window's settings (a held key's repeats at most once
+// a second); every gesture goes unchanged to the scene. Destruction saves
+// again. Keys that act (once per press): F11 fullscreen, Esc leaves it, Ctrl+Z
+// undo, Ctrl+Shift+Z / Ctrl+Y redo, R records, H home, F1 / ? help, Ctrl+Q
+// quits. Sound files dropped on the window become new samples, decoded and
+// written while the frames go on. Draws the messages, the level indicator and
+// the lasting marks over the scene.
 #include <string>
 
 #include "GestureDetector.h"
 #include "GestureListener.h"
+#include "LevelIndicator.h"
 #include "Notice.h"
 #include "Orbiloom.h"
 #include "Recorder.h"
 #include "SampleImport.h"
+#include "StatusMarks.h"
 #include "ofMain.h"
 
 class testApp : public ofBaseApp, public GestureListener, public ofxManyMouse {
@@ -25,6 +30,11 @@ public:
     Notice notice;         // messages in the bottom left corner
     Recorder recorder;     // the R key's recording
     SampleImport imports;  // dropped files on their way into the bank
+    LevelIndicator levelIndicator;
+    StatusMarks marks;
+    // One wheel notch zooms by this factor; a fraction of a notch by its power.
+    static constexpr double zoomPerNotch = 1.1;
+    static constexpr long long heldKeySaveMillis = 1000;  // a held key saves at most this often
 
     testApp() = default;
     ~testApp() override;
@@ -51,7 +61,9 @@ public:
     void onZoom(ofVec2f position, float factor) override;
     void onUndoDrag() override;
 
-    void mouseScroll(int device, int wheel, int amount) override;
+    void mouseScroll(int device, int wheel, float amount) override;
+    // The zoom factor of a wheel amount in notches (negative zooms out).
+    static float zoomFactor(float notches);
 
     // The title of a window whose scene another window holds.
     static constexpr const char* openElsewhereTitle =
@@ -64,4 +76,15 @@ private:
     void recordMouse(int x, int y);
     void collectImports();  // finished imports into the bank; "Adding NAME…" meanwhile
     void save();            // the scene, and the window's size, place and mode beside it
+    void showSaveResult();
+    // What a key does besides saving; false when it does nothing more.
+    bool windowKey(int key);
+    bool historyKey(int key, int mods);
+    bool sceneKey(int key, int mods);
+    long long lastSaveMillis = -heldKeySaveMillis;
+    // A right press that moves no further than this (px) before its release is a click.
+    static constexpr float rightClickSlop = 4;
+    ofVec2f rightPress;  // window px
+    bool rightPressMoved = false;
+    std::string shownSaveError;  // the save failure last told
 };

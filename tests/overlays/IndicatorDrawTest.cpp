@@ -3,12 +3,17 @@
 
 #include <vector>
 
+#include "FontTools.h"
 #include "Notice.h"
+#include "Orbiloom.h"
 #include "Recorder.h"
+#include "ScreenText.h"
 #include "ofMain.h"
 #include "ofTestSupport.h"
 
 namespace {
+
+const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class IndicatorDrawTest : public ::testing::Test {
 protected:
@@ -17,6 +22,10 @@ protected:
 
     void SetUp() override {
         if (!ofTestCreateContext(W, H)) GTEST_SKIP() << "no GL context";
+        ofAppStateSetWindowSize(W, H);
+        Orbiloom::setClassTunables();
+        FontTools::loadFont(kFont, 64);
+        if (!FontTools::uiFont.isLoaded()) GTEST_SKIP() << "DejaVu Sans is not installed";
         ofBackground(100, 100, 100);
         ofTestSetElapsedTimeMillis(1000);
     }
@@ -43,18 +52,29 @@ TEST_F(IndicatorDrawTest, ARedDotAndTheElapsedTimeShowOnlyWhileRecording) {
     ofTestBeginFrame();
     recorder.draw();
     px = ofTestReadPixels();
-    EXPECT_EQ(redPixels(0, 0, W, 80), 0);
+    EXPECT_EQ(redPixels(0, 0, W, H), 0);
 
     recorder.recording = true;
     ofTestBeginFrame();
     recorder.draw();
     px = ofTestReadPixels();
-    const int dotX = W - 130, dotY = 40;
-    EXPECT_GT(at(dotX, dotY)[0], 200);
-    EXPECT_LT(at(dotX, dotY)[1], 30);
-    // The time "1:15" in red to the right of the dot, nothing below the corner.
-    EXPECT_GT(redPixels(dotX + 15, dotY - 15, W, dotY + 15), 40);
-    EXPECT_EQ(redPixels(0, 80, W, H), 0);
+    // In the top right corner inside the margins: the dot, then the time "1:15"
+    // in light red to its right, nothing below the row.
+    const int top = int(ScreenText::margin()), h = int(ScreenText::lineHeight());
+    const int right = W - int(ScreenText::margin());
+    int dotX = -1;
+    for (int x = 0; x < W && dotX < 0; ++x) {
+        if (at(x, top + h / 2)[0] > 200 && at(x, top + h / 2)[1] < 30) dotX = x;
+    }
+    ASSERT_GE(dotX, 0) << "no red dot";
+    EXPECT_GT(dotX, W / 2);
+    int timeInk = 0;
+    for (int y = top; y < top + h; ++y) {
+        for (int x = dotX + 20; x < right; ++x) timeInk += at(x, y)[0] > 200 && at(x, y)[1] > 60;
+    }
+    EXPECT_GT(timeInk, 20);
+    EXPECT_EQ(at(right + 2, top + h / 2)[0], 100) << "the margin stays clear";
+    EXPECT_EQ(redPixels(0, top + h + 1, W, H), 0);
 }
 
 TEST_F(IndicatorDrawTest, NoticesShowBottomLeftAndFadeOut) {
@@ -63,19 +83,21 @@ TEST_F(IndicatorDrawTest, NoticesShowBottomLeftAndFadeOut) {
     ofTestBeginFrame();
     notice.draw();
     px = ofTestReadPixels();
-    // A light box with dark red text near the bottom left corner.
-    const int boxY = H - 40 - 26 + 2;
-    EXPECT_GT(at(36, boxY)[0], 180);
+    // A dark backdrop with light orange text from the bottom left margin.
+    const int margin = int(ScreenText::margin()), h = int(ScreenText::lineHeight());
+    const int top = H - margin - h - 2;
+    EXPECT_LT(at(margin + 2, top + 2)[0], 60);
     int text = 0;
-    for (int y = boxY; y < H - 40; ++y) {
-        for (int x = 40; x < 200; ++x) text += at(x, y)[0] < 200 && at(x, y)[1] < 40;
+    for (int y = top; y < top + h; ++y) {
+        for (int x = margin; x < W - margin; ++x) text += at(x, y)[0] > 200 && at(x, y)[2] < 180;
     }
     EXPECT_GT(text, 40);
-    EXPECT_LT(at(W - 5, 5)[0], 110);  // the rest untouched
+    EXPECT_EQ(at(W - 5, 5)[0], 100);  // the rest untouched
+    EXPECT_EQ(at(margin - 2, top + 2)[0], 100);
 
     ofTestSetElapsedTimeMillis(1000 + Notice::showMillis + Notice::fadeMillis);
     ofTestBeginFrame();
     notice.draw();
     px = ofTestReadPixels();
-    EXPECT_EQ(at(36, boxY)[0], 100);
+    EXPECT_EQ(at(margin + 2, top + 2)[0], 100);
 }

@@ -3,6 +3,7 @@
 
 #include "DebugDisplay.h"
 #include "FontTools.h"
+#include "ScreenText.h"
 #include "SphereElement.h"
 #include "ofTestSupport.h"
 #include "shell_fixture.h"
@@ -89,77 +90,74 @@ TEST_F(DisplayTest, MissingFontDrawsNothing) {
     EXPECT_LT(b.right, 0);
 }
 
-TEST_F(DisplayTest, TitleIsGreenAndMessagesAreBlueLinesBelowIt) {
+// Each line stands on its own dark backdrop from the top left margin, clear
+// of the border band: the status, the title in green, the messages in blue,
+// then the notice in white.
+TEST_F(DisplayTest, LinesStackFromTheTopLeftMarginEachOnABackdrop) {
+    FontTools::loadFont(kFont, 64);
+    ASSERT_TRUE(FontTools::uiFont.isLoaded());
+    DebugDisplay::status = "late impacts: 1 played late, 0 dropped";
     DebugDisplay::title = "TITLE";
-    DebugDisplay::messages = {"ONE", "TWO"};
+    DebugDisplay::messages = {"ONE"};
+    ofTestSetElapsedTimeMillis(1000);
+    DebugDisplay::notify("undo: sphere deleted", 3000);
     ofTestBeginFrame();
     DebugDisplay::draw();
     const std::vector<unsigned char> px = ofTestReadPixels();
-    const Box green = inkBox(px, [](int r, int g, int b) { return g > 60 && r < 60 && b < 60; });
-    const Box blue = inkBox(px, [](int r, int g, int b) { return b > 60 && r < 60 && g < 60; });
+    const float margin = ScreenText::margin(), step = ScreenText::lineHeight() + 2;
+    const Box dark = inkBox(px, [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; });
+    EXPECT_NEAR(dark.left, margin, 1);
+    EXPECT_NEAR(dark.top, margin, 1);
+    EXPECT_NEAR(dark.bottom + 1, margin + 4 * step - 2, 2) << "four lines";
+    auto rowOf = [&](const Box& b) { return int((b.top - margin) / step); };
+    const Box green =
+        inkBox(px, [](int r, int g, int b) { return g > 150 && g - r > 50 && g - b > 50; });
+    const Box blue =
+        inkBox(px, [](int r, int g, int b) { return b > 180 && b - r > 50 && g < 230; });
     ASSERT_GE(green.right, 0);
     ASSERT_GE(blue.right, 0);
-    EXPECT_GE(green.left, 30);
-    EXPECT_LE(green.left, 32);
-    EXPECT_GE(green.top, 30);
-    EXPECT_LT(green.bottom, 60);
-    EXPECT_GE(blue.left, 30);
-    EXPECT_GE(blue.top, 60);
-    EXPECT_GE(blue.bottom, 75);  // the second line starts 15 px below the first
-    EXPECT_LT(blue.bottom, 95);
-    const ofColor c = ofGetColor();
-    EXPECT_EQ(c.r, 0);
-    EXPECT_EQ(c.g, 0);
-    EXPECT_EQ(c.b, 128);
-    EXPECT_EQ(c.a, 255);
+    EXPECT_EQ(rowOf(blue), 0) << "the status line comes first";
+    EXPECT_EQ(rowOf(green), 1);
+    EXPECT_EQ(int((blue.bottom - margin) / step), 2) << "the message";
+    // The white notice is below them; the white canvas outside counts too, so
+    // only the rows inside the backdrops are looked at.
+    int noticeInk = 0;
+    for (int y = int(margin + 3 * step); y < int(margin + 4 * step - 2); ++y) {
+        for (int x = int(margin); x < W / 2; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * W + x) * 4];
+            noticeInk += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    }
+    EXPECT_GT(noticeInk, 20);
 }
 
-TEST_F(DisplayTest, ANoticeShowsBelowTheMessagesForItsTime) {
+TEST_F(DisplayTest, ANoticeShowsForItsTime) {
+    FontTools::loadFont(kFont, 64);
     ofTestSetElapsedTimeMillis(5000);
-    DebugDisplay::messages = {"ONE"};
     DebugDisplay::notify("undo: sphere deleted", 3000);
-    auto blueInk = [] {
+    auto backdropRows = [] {
         ofTestBeginFrame();
         DebugDisplay::draw();
-        return inkBox(ofTestReadPixels(),
-                      [](int r, int g, int b) { return b > 60 && r < 60 && g < 60; });
+        return inkBox(ofTestReadPixels(), [](int r, int g, int b) { return r + g + b < 330; });
     };
     ofTestAdvanceMillis(2999);
-    const Box shown = blueInk();
-    EXPECT_GE(shown.bottom, 75);  // a second line
-    EXPECT_GT(shown.right, 100) << "the notice is wider than the message";
+    EXPECT_GE(backdropRows().right, 0);
     ofTestAdvanceMillis(1);
-    const Box gone = blueInk();
-    ASSERT_GE(gone.right, 0);
-    EXPECT_LT(gone.bottom, 75);
+    EXPECT_LT(backdropRows().right, 0);
     EXPECT_EQ(DebugDisplay::currentNotice(), "");
 }
 
-TEST_F(DisplayTest, EmptyDisplayDrawsNothingAndLeavesDarkBlue) {
+TEST_F(DisplayTest, EmptyDisplayDrawsNothing) {
+    FontTools::loadFont(kFont, 64);
     ofTestBeginFrame();
-    ofSetColor(200, 10, 10);
     DebugDisplay::draw();
-    const Box ink = inkBox(ofTestReadPixels(), [](int r, int g, int b) { return r + g + b < 700; });
+    const Box ink = inkBox(ofTestReadPixels(), [](int r, int g, int b) { return r + g + b < 760; });
     EXPECT_LT(ink.right, 0);
-    const ofColor c = ofGetColor();
-    EXPECT_EQ(c.b, 128);
-    EXPECT_EQ(c.r, 0);
 }
 
-// Late impacts appear as a status line above the title, in the messages' blue,
-// once there are any; before that the report is empty and draws nothing.
-TEST_F(DisplayTest, LateImpactsShowAsAStatusLineAboveTheTitle) {
+TEST_F(DisplayTest, LateImpactReportIsEmptyUntilThereAreAny) {
     EXPECT_EQ(testApp::lateImpactReport(), "");
     SphereElement::lateImpactsPlayed = 2;
     SphereElement::lateImpactsDropped = 5;
-    DebugDisplay::status = testApp::lateImpactReport();
-    EXPECT_EQ(DebugDisplay::status, "late impacts: 2 played late, 5 dropped");
-    ofTestBeginFrame();
-    DebugDisplay::draw();
-    const Box blue =
-        inkBox(ofTestReadPixels(), [](int r, int g, int b) { return b > 60 && r < 60 && g < 60; });
-    EXPECT_GE(blue.left, 30);
-    EXPECT_GE(blue.top, 14);
-    EXPECT_LT(blue.bottom, 30) << "above the title's row";
-    EXPECT_GT(blue.right, 30 + 150) << "the whole report";
+    EXPECT_EQ(testApp::lateImpactReport(), "late impacts: 2 played late, 5 dropped");
 }

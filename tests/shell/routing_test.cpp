@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -86,30 +87,69 @@ TEST_F(ShellTest, LeftButtonIsTouchZeroForTheDetector) {
     EXPECT_EQ(app->lastMouseX, 121);
 }
 
-TEST_F(ShellTest, WheelZoomsAboutTheToolkitPointerFromAnyMouse) {
-    ofAppStateSetMouse(640, 360);
-    const ofVec2f worldUnderPointer = (ofVec2f(640, 360) - view().center) / view().targetScale;
-    ofxManyMouse::queueScroll(0, 0, 1);
-    app->poll();
-    EXPECT_NEAR(view().targetScale, 0.3f * 1.005f, 1e-4);
-    // Kept under the pointer to a fraction of a pixel (the anchors are floats).
-    const ofVec2f shown = view().center + worldUnderPointer * view().targetScale;
-    EXPECT_NEAR(shown.x, 640, 0.02);
-    EXPECT_NEAR(shown.y, 360, 0.02);
-
-    // A second mouse and the other wheel zoom the same way, one step per event.
-    ofxManyMouse::queueScroll(1, 1, -1);
-    ofxManyMouse::queueScroll(1, 0, 3);
-    app->poll();
-    EXPECT_NEAR(view().targetScale, 0.3f * 1.005f * 0.995f * 1.015f, 1e-4);
+// One notch zooms by 1.1, a fraction of a notch by that power of it, and the
+// events of one frame one after another; the world point under the toolkit's
+// pointer stays there. Any mouse and either wheel zoom alike.
+TEST_F(ShellTest, WheelZoomsByATenthANotchAboutThePointer) {
+    struct Case {
+        const char* what;
+        std::vector<float> notches;  // the events of one frame
+        double factor;
+    };
+    const Case cases[] = {
+        {"a notch in", {1}, 1.1},
+        {"a notch out", {-1}, 1 / 1.1},
+        {"a fraction", {0.25f}, std::pow(1.1, 0.25)},
+        {"a fraction out", {-0.5f}, std::pow(1.1, -0.5)},
+        {"several in one frame", {1, 1, 0.5f}, std::pow(1.1, 2.5)},
+        {"in and out", {2, -1}, 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app = std::make_unique<RecordingApp>();
+        app->setup();
+        ofAppStateSetMouse(300, 500);
+        const float before = view().targetScale;
+        const ofVec2f worldUnderPointer = (ofVec2f(300, 500) - view().center) / before;
+        for (std::size_t i = 0; i < c.notches.size(); ++i) {
+            ofxManyMouse::queueScroll(int(i % 2), int(i % 2), c.notches[i]);
+        }
+        app->poll();
+        EXPECT_NEAR(view().targetScale / before, c.factor, 1e-3);
+        const ofVec2f shown = view().center + worldUnderPointer * view().targetScale;
+        EXPECT_NEAR(shown.x, 300, 0.05);
+        EXPECT_NEAR(shown.y, 500, 0.05);
+    }
 }
 
 TEST_F(ShellTest, HugeWheelStepsCannotCollapseTheView) {
     ofAppStateSetMouse(10, 10);
     const float before = view().targetScale;
-    app->mouseScroll(0, 0, -200);  // factor 0
-    app->mouseScroll(0, 0, -500);  // factor -1.5
+    app->mouseScroll(0, 0, -1e6f);  // a factor that rounds to 0
+    app->mouseScroll(0, 0, std::nanf(""));
     EXPECT_EQ(view().targetScale, before);
+}
+
+// From the start view twelve notches in reach the zoomed-in level and ten out
+// the zoomed-out one, and one fewer does not.
+TEST_F(ShellTest, AboutTenNotchesLeadFromTheStartViewToEitherEnd) {
+    auto levelAfter = [&](int notches) {
+        // Each from the start view: the last one's saved view is not read.
+        app.reset();
+        std::filesystem::remove(path("orbiloom.dat"));
+        app = std::make_unique<RecordingApp>();
+        app->setup();
+        ofAppStateSetMouse(640, 360);
+        for (int i = 0; i < std::abs(notches); ++i) app->mouseScroll(0, 0, notches > 0 ? 1 : -1);
+        Orbiloom::tView.scale = Orbiloom::tView.targetScale;
+        app->scene.updateZoomLevels();
+        EXPECT_NEAR(Orbiloom::tView.scale, 0.3 * std::pow(1.1, notches), 1e-3) << notches;
+        return Orbiloom::getZoomLevel();
+    };
+    EXPECT_EQ(levelAfter(11), 1);
+    EXPECT_EQ(levelAfter(12), 0);
+    EXPECT_EQ(levelAfter(-9), 1);
+    EXPECT_EQ(levelAfter(-10), 2);
 }
 
 TEST_F(ShellTest, AnyKeySavesAndEndingSavesOnceMore) {
@@ -157,4 +197,98 @@ TEST_F(ShellTest, UndoAndRedoKeysStepTheHistoryAndSave) {
         EXPECT_EQ(spheresInFile(), p.spheres);
     }
     ofAppStateSetKeyModifiers(0);
+}
+
+// A held key acts on its first press only: the keyboard's repeats neither undo
+// again nor toggle the help back. They still save, at most once a second.
+TEST_F(ShellTest, AHeldKeyActsOnceAndItsRepeatsSaveAtMostOnceASecond) {
+    ofTestSetElapsedTimeMillis(10000);
+    const std::string scene = path("orbiloom.dat");
+    SampleSelectorEventArgs args;
+    args.sample = 1;
+    args.position = ofVec2f(640, 360);
+    app->scene.onSampleSelected(args);
+    app->scene.onSampleSelected(args);
+    auto press = [&](int key, int mods, bool repeat) {
+        ofAppStateSetKeyModifiers(mods);
+        ofAppStateSetKeyRepeat(repeat);
+        app->keyPressed(key);
+        ofAppStateSetKeyRepeat(false);
+        ofAppStateSetKeyModifiers(0);
+    };
+    press('z', OF_KEY_MOD_CONTROL, false);
+    EXPECT_EQ(app->scene.spheres.size(), 1u);
+    for (int i = 0; i < 5; ++i) press('z', OF_KEY_MOD_CONTROL, true);
+    EXPECT_EQ(app->scene.spheres.size(), 1u) << "repeats undid more";
+
+    const bool helpOpen = app->scene.infoScreen.isOpen;
+    press(OF_KEY_F1, 0, false);
+    EXPECT_NE(app->scene.infoScreen.isOpen, helpOpen);
+    press(OF_KEY_F1, 0, true);
+    EXPECT_NE(app->scene.infoScreen.isOpen, helpOpen) << "a repeat toggled the help back";
+
+    // Saves: the press saved; repeats within the second do not, the first after it does.
+    std::filesystem::remove(scene);
+    ofTestAdvanceMillis(999);
+    press('x', 0, true);
+    EXPECT_FALSE(std::filesystem::exists(scene));
+    ofTestAdvanceMillis(1);
+    press('x', 0, true);
+    EXPECT_TRUE(std::filesystem::exists(scene));
+    std::filesystem::remove(scene);
+    press('x', 0, false);
+    EXPECT_TRUE(std::filesystem::exists(scene)) << "a new press always saves";
+    ofTestUseRealClock();
+}
+
+// F1, ?, and Shift+/ bring the help back after it was sent away, and send an
+// open one away again.
+TEST_F(ShellTest, HelpKeysBringTheHelpBackAtAnyTime) {
+    InfoScreen& help = app->scene.infoScreen;
+    app->scene.onTouch(ofVec2f(100, 100));
+    app->scene.onRelease(ofVec2f(100, 100));
+    ASSERT_FALSE(help.isOpen);
+    // Long after the strip faded.
+    help.alpha = help.targetAlpha = 0;
+    struct Key {
+        int key, mods;
+    };
+    for (Key k : {Key{OF_KEY_F1, 0}, Key{'?', OF_KEY_MOD_SHIFT}, Key{'/', OF_KEY_MOD_SHIFT}}) {
+        SCOPED_TRACE(k.key);
+        ofAppStateSetKeyModifiers(k.mods);
+        app->keyPressed(k.key);
+        EXPECT_TRUE(help.isOpen);
+        EXPECT_EQ(help.targetAlpha, 255);
+        EXPECT_EQ(help.targetY, help.height);
+        app->keyPressed(k.key);
+        EXPECT_FALSE(help.isOpen);
+        ofAppStateSetKeyModifiers(0);
+    }
+    // Plain / is no help key.
+    app->keyPressed('/');
+    EXPECT_FALSE(help.isOpen);
+}
+
+// A failed save says why once and keeps the red mark until a save succeeds.
+TEST_F(ShellTest, AFailedSaveIsToldAndMarkedUntilASaveSucceeds) {
+    app->keyPressed('x');
+    ASSERT_FALSE(app->marks.notSaved);
+    // The scene's place becomes a folder: no file can be renamed over it.
+    const std::string scene = path("orbiloom.dat");
+    std::filesystem::remove(scene);
+    std::filesystem::create_directory(scene);
+    std::filesystem::create_directory(scene + "/keep");
+    const std::size_t before = app->notice.lines.size();
+    app->keyPressed('x');
+    EXPECT_TRUE(app->marks.notSaved);
+    ASSERT_EQ(app->notice.lines.size(), before + 1);
+    EXPECT_EQ(app->notice.lines.back().text.rfind("Scene not saved: ", 0), 0u)
+        << app->notice.lines.back().text;
+    EXPECT_GT(app->notice.lines.back().text.size(), std::string("Scene not saved: ").size());
+    app->keyPressed('x');
+    EXPECT_EQ(app->notice.lines.size(), before + 1) << "the same failure is told once";
+    std::filesystem::remove_all(scene);
+    app->keyPressed('x');
+    EXPECT_FALSE(app->marks.notSaved);
+    EXPECT_TRUE(std::filesystem::is_regular_file(scene));
 }

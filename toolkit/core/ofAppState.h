@@ -23,6 +23,9 @@ int ofGetMouseY();
 // Modifier keys held at the latest key event, as a set of these bits.
 enum ofKeyModifier { OF_KEY_MOD_SHIFT = 1, OF_KEY_MOD_CONTROL = 2, OF_KEY_MOD_ALT = 4 };
 int ofGetKeyModifiers();
+// True while the key press being handled was made by the keyboard's
+// auto-repeat of a held key, not by a new press.
+bool ofKeyIsRepeat();
 
 // Written by the window loop.
 void ofSetFrameRate(int fps);
@@ -33,6 +36,7 @@ void ofAppStateSetPixelSize(int w, int h);
 void ofAppStateSetMeasuredFrameRate(float fps);
 void ofAppStateSetMouse(int x, int y);
 void ofAppStateSetKeyModifiers(int modifiers);
+void ofAppStateSetKeyRepeat(bool repeat);
 
 // Test support and offline rendering: a manual clock that only moves when told
 // to. Main thread.

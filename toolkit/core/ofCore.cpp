@@ -2,8 +2,8 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <random>
 
 #include "ofAppState.h"
@@ -26,6 +26,7 @@ struct AppState {
     float measuredFps = 0, targetFps = 60;
     int mouseX = 0, mouseY = 0;
     int keyModifiers = 0;
+    bool keyRepeat = false;
 };
 AppState& state() {
     static AppState s;
@@ -48,8 +49,12 @@ float ofRandom(float lo, float hi) {
     std::uniform_real_distribution<float> d(lo < hi ? lo : hi, lo < hi ? hi : lo);
     return d(rng());
 }
-float ofRandom(float hi) { return ofRandom(0, hi); }
-void ofSeedRandom(unsigned int seed) { rng().seed(seed); }
+float ofRandom(float hi) {
+    return ofRandom(0, hi);
+}
+void ofSeedRandom(unsigned int seed) {
+    rng().seed(seed);
+}
 
 long long ofGetElapsedTimeMillis() {
     return static_cast<long long>(std::floor(ofGetElapsedTimeMillisPrecise()));
@@ -60,21 +65,44 @@ double ofGetElapsedTimeMillisPrecise() {
     std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - s.start;
     return d.count();
 }
-int ofGetWidth() { return state().width; }
-int ofGetHeight() { return state().height; }
-int ofGetPixelWidth() { return state().pixelWidth; }
-int ofGetPixelHeight() { return state().pixelHeight; }
+int ofGetWidth() {
+    return state().width;
+}
+int ofGetHeight() {
+    return state().height;
+}
+int ofGetPixelWidth() {
+    return state().pixelWidth;
+}
+int ofGetPixelHeight() {
+    return state().pixelHeight;
+}
 float ofGetPixelDensity() {
     const AppState& s = state();
     if (s.width <= 0 || s.pixelWidth <= 0) return 1.0f;
     return float(s.pixelWidth) / float(s.width);
 }
-float ofGetFrameRate() { return state().measuredFps; }
-float ofGetTargetFrameRate() { return state().targetFps; }
-int ofGetMouseX() { return state().mouseX; }
-int ofGetMouseY() { return state().mouseY; }
-int ofGetKeyModifiers() { return state().keyModifiers; }
-void ofSetFrameRate(int fps) { state().targetFps = fps > 0 ? float(fps) : 60.f; }
+float ofGetFrameRate() {
+    return state().measuredFps;
+}
+float ofGetTargetFrameRate() {
+    return state().targetFps;
+}
+int ofGetMouseX() {
+    return state().mouseX;
+}
+int ofGetMouseY() {
+    return state().mouseY;
+}
+int ofGetKeyModifiers() {
+    return state().keyModifiers;
+}
+bool ofKeyIsRepeat() {
+    return state().keyRepeat;
+}
+void ofSetFrameRate(int fps) {
+    state().targetFps = fps > 0 ? float(fps) : 60.f;
+}
 void ofAppStateSetWindowSize(int w, int h) {
     state().width = state().pixelWidth = w;
     state().height = state().pixelHeight = h;
@@ -83,13 +111,22 @@ void ofAppStateSetPixelSize(int w, int h) {
     state().pixelWidth = w;
     state().pixelHeight = h;
 }
-void ofAppStateSetMeasuredFrameRate(float fps) { state().measuredFps = fps; }
+void ofAppStateSetMeasuredFrameRate(float fps) {
+    state().measuredFps = fps;
+}
 void ofAppStateSetMouse(int x, int y) {
     state().mouseX = x;
     state().mouseY = y;
 }
-void ofAppStateSetKeyModifiers(int modifiers) { state().keyModifiers = modifiers; }
-void ofTestSetElapsedTimeMillis(long long ms) { ofTestSetElapsedTimeMillisPrecise(double(ms)); }
+void ofAppStateSetKeyModifiers(int modifiers) {
+    state().keyModifiers = modifiers;
+}
+void ofAppStateSetKeyRepeat(bool repeat) {
+    state().keyRepeat = repeat;
+}
+void ofTestSetElapsedTimeMillis(long long ms) {
+    ofTestSetElapsedTimeMillisPrecise(double(ms));
+}
 void ofTestSetElapsedTimeMillisPrecise(double ms) {
     state().manualMillis = ms;
     state().manualClock = true;
@@ -99,7 +136,9 @@ void ofTestAdvanceMillis(long long ms) {
     s.manualMillis = s.manualMillis.load() + double(ms);
     s.manualClock = true;
 }
-void ofTestUseRealClock() { state().manualClock = false; }
+void ofTestUseRealClock() {
+    state().manualClock = false;
+}
 
 void ofLog(ofLogLevel level, const std::string& message) {
     static const char* names[] = {"verbose", "notice", "warning", "error"};

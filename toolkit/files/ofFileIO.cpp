@@ -104,12 +104,21 @@ bool ofReadFile(const std::string& path, std::string& contents) {
     return true;
 }
 
+namespace {
+thread_local std::string lastWriteError;
+}
+
+std::string ofLastWriteError() {
+    return lastWriteError;
+}
+
 bool ofWriteFileAtomically(const std::string& path, const std::string& contents) {
     std::string target = resolveTarget(path);
     std::string tmp;
     int fd = openTemporary(target, tmp);
     if (fd < 0) {
-        ofLogError() << "files: cannot save \"" << path << "\": " << std::strerror(errno);
+        lastWriteError = std::strerror(errno);
+        ofLogError() << "files: cannot save \"" << path << "\": " << lastWriteError;
         return false;
     }
     bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
@@ -124,10 +133,12 @@ bool ofWriteFileAtomically(const std::string& path, const std::string& contents)
     }
     if (!ok) {
         ::unlink(tmp.c_str());
+        lastWriteError = std::strerror(err);
         ofLogError() << "files: cannot save \"" << path
-                     << "\", the old file is kept: " << std::strerror(err);
+                     << "\", the old file is kept: " << lastWriteError;
         return false;
     }
+    lastWriteError.clear();
     syncFolder(target);
     return true;
 }

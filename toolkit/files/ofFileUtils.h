@@ -36,6 +36,9 @@ bool ofReadFile(const std::string& path, std::string& contents);
 // renames it over the target: the old file stays whole if anything fails, and
 // no temporary file is left behind. False with one log line on failure.
 bool ofWriteFileAtomically(const std::string& path, const std::string& contents);
+// Why the last failed ofWriteFileAtomically of this thread failed, as the
+// system says it ("Permission denied"); empty after a write that succeeded.
+std::string ofLastWriteError();
 // Removes the temporary files that writes to path left behind when their
 // process was killed (path.tmp.<pid>.<n> whose process is gone, or is this
 // one: it writes nothing while this runs). One log line per file; the number

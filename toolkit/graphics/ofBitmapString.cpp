@@ -11,7 +11,18 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
     if (!ofGraphicsContextReady() || text.empty() || ofBatchDrawsNothing()) return;
     // Kept from call to call: the debug text is drawn every frame.
     static std::vector<char> chars, quads;
-    chars.assign(text.begin(), text.end());
+    // The font's tables hold printable ASCII only: any other byte would index
+    // past them, so it shows as the placeholder "?", one for each UTF-8
+    // character (its continuation bytes add none). Line breaks keep their meaning.
+    chars.clear();
+    bool inCharacter = false;
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        const bool continuation = inCharacter && b >= 0x80 && b <= 0xBF;
+        inCharacter = b >= 0x80;
+        if (continuation) continue;
+        chars.push_back(b == '\n' || (b >= 32 && b <= 126) ? c : '?');
+    }
     chars.push_back('\0');
     // About 270 bytes of vertices per character; a generous buffer never truncates.
     quads.resize(chars.size() * 400 + 1024);

@@ -86,25 +86,32 @@ bool renderGlyph(FT_Face face, unsigned c, bool antialiased, ofGlyph& g, Bitmap&
     return true;
 }
 
+// A rendered glyph waiting for its place in the atlas.
+struct Placed {
+    ofGlyph* glyph;
+    Bitmap bitmap;
+};
+
 // Shelf packing, tallest glyphs first, into a square-ish power-of-two width.
-void packAtlas(ofFontRaster& out, const std::vector<Bitmap>& bitmaps) {
-    std::vector<int> order;
+void packAtlas(ofFontRaster& out, std::vector<Placed>& all) {
+    std::vector<Placed*> order;
     long area = 0;
-    for (int c = 0; c < 256; ++c) {
-        if (out.glyphs[c].width == 0 || out.glyphs[c].height == 0) continue;
-        order.push_back(c);
-        area += long(out.glyphs[c].width + kGap) * (out.glyphs[c].height + kGap);
+    for (Placed& p : all) {
+        if (p.glyph->width == 0 || p.glyph->height == 0) continue;
+        order.push_back(&p);
+        area += long(p.glyph->width + kGap) * (p.glyph->height + kGap);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return out.glyphs[a].height > out.glyphs[b].height; });
+    std::stable_sort(order.begin(), order.end(), [&](const Placed* a, const Placed* b) {
+        return a->glyph->height > b->glyph->height;
+    });
     int width = 64;
     int widest = 0;
-    for (int c : order) widest = std::max(widest, out.glyphs[c].width);
+    for (const Placed* p : order) widest = std::max(widest, p->glyph->width);
     while (long(width) * width < area || width < widest + 2 * kGap) width *= 2;
 
     int x = kGap, y = kGap, shelf = 0;
-    for (int c : order) {
-        ofGlyph& g = out.glyphs[c];
+    for (Placed* p : order) {
+        ofGlyph& g = *p->glyph;
         if (x + g.width + kGap > width) {
             x = kGap;
             y += shelf + kGap;
@@ -125,9 +132,9 @@ void packAtlas(ofFontRaster& out, const std::vector<Bitmap>& bitmaps) {
     for (std::size_t i = 0; i < out.atlas.size(); i += 4) {
         out.atlas[i] = out.atlas[i + 1] = out.atlas[i + 2] = 255;
     }
-    for (int c : order) {
-        const ofGlyph& g = out.glyphs[c];
-        const Bitmap& bm = bitmaps[c];
+    for (const Placed* p : order) {
+        const ofGlyph& g = *p->glyph;
+        const Bitmap& bm = p->bitmap;
         for (int row = 0; row < g.height; ++row) {
             for (int col = 0; col < g.width; ++col) {
                 std::size_t dst = (std::size_t(g.atlasY + row) * out.atlasWidth + g.atlasX + col);
@@ -155,14 +162,56 @@ void readKerning(FT_Face face, ofFontRaster& out) {
 
 }  // namespace
 
-float ofFontRaster::kern(unsigned char left, unsigned char right) const {
-    if (kerning.empty()) return 0;
+float ofFontRaster::kern(char32_t left, char32_t right) const {
+    if (kerning.empty() || left > 255 || right > 255) return 0;
     auto it = kerning.find(uint16_t(left << 8 | right));
     return it == kerning.end() ? 0.f : it->second;
 }
 
+const ofGlyph& ofFontRaster::glyph(char32_t c) const {
+    static const ofGlyph absent;
+    if (c < 256) return glyphs[c];
+    auto it = more.find(c);
+    return it == more.end() ? absent : it->second;
+}
+
+char32_t ofNextCodePoint(const std::string& text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(i);
+    int length = 0;
+    char32_t c = 0, least = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        length = 2, c = b0 & 0x1F, least = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, c = b0 & 0x0F, least = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, c = b0 & 0x07, least = 0x10000;
+    }
+    if (length == 0 || i + std::size_t(length) > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char b = byte(i + std::size_t(k));
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += std::size_t(length);
+    return c;
+}
+
 bool ofRasterizeFont(const std::string& path, int size, bool antialiased, bool fullCharacterSet,
-                     int dpi, ofFontRaster& out) {
+                     int dpi, ofFontRaster& out, const std::vector<char32_t>& extra) {
     out = ofFontRaster();
     if (size <= 0) {
         ofLogError() << "text: font size " << size << " for " << path << " must be positive";
@@ -180,7 +229,6 @@ bool ofRasterizeFont(const std::string& path, int size, bool antialiased, bool f
         ofLogError() << "text: " << path << " is not a readable font file";
         return false;
     }
-    // Byte values are taken as Latin-1, whose code points equal Unicode's.
     FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
     FT_UInt res = FT_UInt(dpi > 0 ? dpi : 72);
     if (FT_Set_Char_Size(face.face, 0, FT_F26Dot6(size) * 64, res, res) != 0) {
@@ -188,14 +236,24 @@ bool ofRasterizeFont(const std::string& path, int size, bool antialiased, bool f
         return false;
     }
 
-    std::vector<Bitmap> bitmaps(256);
+    std::vector<Placed> placed;
+    auto render = [&](char32_t c, ofGlyph& g) {
+        Bitmap bm;
+        if (renderGlyph(face.face, unsigned(c), antialiased, g, bm)) placed.push_back({&g, bm});
+    };
     const int last = fullCharacterSet ? 255 : 126;
     for (int c = 32; c <= last; ++c) {
-        if (c == 127) continue;
-        renderGlyph(face.face, unsigned(c), antialiased, out.glyphs[c], bitmaps[c]);
+        if (c >= 127 && c < 160) continue;  // control characters
+        render(char32_t(c), out.glyphs[std::size_t(c)]);
+    }
+    for (char32_t c : extra) {
+        if (c < 32 || (c >= 127 && c < 160)) continue;
+        // References into the map stay valid as it grows.
+        ofGlyph& g = c < 256 ? out.glyphs[c] : out.more[c];
+        if (!g.present) render(c, g);
     }
     out.lineHeight = float(face.face->size->metrics.height) / 64.f;
-    packAtlas(out, bitmaps);
+    packAtlas(out, placed);
     readKerning(face.face, out);
     return true;
 }

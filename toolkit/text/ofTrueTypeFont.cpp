@@ -21,11 +21,17 @@ struct ofTrueTypeFont::Impl {
     std::string path;  // to rasterise again for another density
     bool antialiased = true, fullCharacterSet = false;
     int dpi = 0;
+    // Code points beyond the base set that text has asked for, sorted; each is
+    // rasterised with the base set from then on (or drawn as the placeholder
+    // when the font lacks it).
+    std::vector<char32_t> asked;
 
     bool rasterise(float density) {
         const int rasterSize = std::max(size, static_cast<int>(std::lround(size * density)));
         ofFontRaster r;
-        if (!ofRasterizeFont(path, rasterSize, antialiased, fullCharacterSet, dpi, r)) return false;
+        if (!ofRasterizeFont(path, rasterSize, antialiased, fullCharacterSet, dpi, r, asked)) {
+            return false;
+        }
         raster = std::move(r);
         unit = static_cast<float>(rasterSize) / static_cast<float>(size);
         atlas.clear();
@@ -37,14 +43,43 @@ struct ofTrueTypeFont::Impl {
     }
     static float screenDensity() { return std::max(1.0f, ofGetPixelDensity()); }
 
-    // Calls fn(glyph, penX, baselineY) for each drawable byte of text, with the
-    // pen relative to the start of the first baseline. Bytes outside the loaded
-    // character set are skipped; "\n" starts a new line below.
+    bool inBaseSet(char32_t c) const {
+        return (c >= 32 && c <= 126) || (fullCharacterSet && c >= 160 && c <= 255);
+    }
+    // Rasterises again with the code points of text that were never asked for
+    // (a rare event: the first sample name in another script, say).
+    void learn(const std::string& text) {
+        std::vector<char32_t> fresh;
+        for (std::size_t i = 0; i < text.size();) {
+            const char32_t c = ofNextCodePoint(text, i);
+            if (c < 32 || inBaseSet(c)) continue;
+            if (!std::binary_search(asked.begin(), asked.end(), c)) fresh.push_back(c);
+        }
+        if (fresh.empty()) return;
+        fresh.push_back(kPlaceholder);
+        fresh.push_back(U'?');
+        asked.insert(asked.end(), fresh.begin(), fresh.end());
+        std::sort(asked.begin(), asked.end());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        rasterise(unit);
+    }
+    static constexpr char32_t kPlaceholder = 0xFFFD;
+    // What a code point the font lacks shows as: the replacement character, or "?".
+    const ofGlyph& placeholder() const {
+        const ofGlyph& g = raster.glyph(kPlaceholder);
+        return g.present ? g : raster.glyph(U'?');
+    }
+
+    // Calls fn(glyph, penX, baselineY) for each code point of the UTF-8 text,
+    // with the pen relative to the start of the first baseline. Control
+    // characters are skipped, one the font lacks shows as the placeholder;
+    // "\n" starts a new line below.
     template <class Fn>
     float layout(const std::string& text, Fn fn) const {
         float penX = 0, lineY = 0, widest = 0;
-        unsigned char prev = 0;
-        for (unsigned char c : text) {
+        char32_t prev = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const char32_t c = ofNextCodePoint(text, i);
             if (c == '\n') {
                 widest = std::max(widest, penX);
                 penX = 0;
@@ -52,8 +87,11 @@ struct ofTrueTypeFont::Impl {
                 prev = 0;
                 continue;
             }
-            const ofGlyph& g = raster.glyphs[c];
-            if (!g.present) continue;
+            if (c < 32 || c == 127) continue;
+            const ofGlyph* found = &raster.glyph(c);
+            if (!found->present) found = &placeholder();
+            if (!found->present) continue;
+            const ofGlyph& g = *found;
             if (prev) penX += raster.kern(prev, c) / unit;
             fn(g, penX, lineY);
             penX += g.advance / unit;
@@ -79,6 +117,7 @@ bool ofTrueTypeFont::loadFont(const std::string& fileName, int size, bool antial
     impl->fullCharacterSet = fullCharacterSet;
     impl->dpi = dpi;
     impl->size = size;
+    impl->asked.clear();
     if (!impl->rasterise(Impl::screenDensity())) {
         impl->size = 0;
         return false;
@@ -105,11 +144,13 @@ const ofTexture& ofTrueTypeFont::getAtlas() const {
 
 float ofTrueTypeFont::stringWidth(const std::string& text) const {
     if (!impl->loaded) return 0;
+    impl->learn(text);
     return impl->layout(text, [](const ofGlyph&, float, float) {});
 }
 
 float ofTrueTypeFont::stringHeight(const std::string& text) const {
     if (!impl->loaded) return 0;
+    impl->learn(text);
     float top = std::numeric_limits<float>::max();
     float bottom = std::numeric_limits<float>::lowest();
     const float unit = impl->unit;
@@ -128,6 +169,7 @@ void ofTrueTypeFont::drawString(const std::string& text, float x, float y) const
     const float wanted = std::max(impl->size, static_cast<int>(std::lround(impl->size * density))) /
                          static_cast<float>(impl->size);
     if (wanted != impl->unit) impl->rasterise(density);
+    impl->learn(text);
     const ofTexture& atlas = impl->atlas;
     const float unit = impl->unit;
     impl->layout(text, [&](const ofGlyph& g, float penX, float lineY) {

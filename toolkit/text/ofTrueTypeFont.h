@@ -3,8 +3,9 @@
 // drawn as textured quads in the current colour and transform. Sizes are the
 // font's pixels. The atlas has as many pixels per font pixel as the screen has
 // per window point (rasterised again if that changes). An unloaded font
-// measures 0 and refuses to draw. Text bytes are Latin-1; bytes outside the
-// loaded character set are skipped.
+// measures 0 and refuses to draw. Text is UTF-8: characters beyond the loaded
+// set are rasterised when first met, and those the font lacks (or bytes that
+// are not UTF-8) show as a placeholder; control characters are skipped.
 #include <string>
 
 class ofTexture;
@@ -17,7 +18,7 @@ public:
     ofTrueTypeFont& operator=(const ofTrueTypeFont&) = delete;
 
     // fileName relative to the data folder; dpi 0 means the default (72).
-    // fullCharacterSet false: bytes 32..126, true: also 128..255 (as Latin-1).
+    // fullCharacterSet false: U+0020..U+007E from the start, true: also U+00A0..U+00FF.
     // makeContours and simplifyAmt are accepted and ignored. On failure (one
     // log line) the font is left unloaded, even if it was loaded before.
     bool loadFont(const std::string& fileName, int size, bool antialiased = true,

@@ -176,9 +176,13 @@ void openingPlace(const ofAppGlutWindow& s, int& x, int& y, int& w, int& h) {
 }
 
 void queueWheel(const SDL_MouseWheelEvent& e) {
-    int sign = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-    if (e.y != 0) ofxManyMouse::queueScroll(0, 0, sign * e.y);
-    if (e.x != 0) ofxManyMouse::queueScroll(0, 1, sign * e.x);
+    const float sign = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+    // The precise amounts carry the fractions of high-resolution wheels; the
+    // whole ones stand in for a sender that leaves them at 0.
+    const float y = e.preciseY != 0 ? e.preciseY : float(e.y);
+    const float x = e.preciseX != 0 ? e.preciseX : float(e.x);
+    if (y != 0) ofxManyMouse::queueScroll(0, 0, sign * y);
+    if (x != 0) ofxManyMouse::queueScroll(0, 1, sign * x);
 }
 
 int toolkitModifiers(Uint16 sdlMod) {
@@ -246,10 +250,12 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
             break;
         case SDL_KEYDOWN:
             ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
+            ofAppStateSetKeyRepeat(e.key.repeat != 0);
             app->keyPressed(int(e.key.keysym.sym));
             break;
         case SDL_KEYUP:
             ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
+            ofAppStateSetKeyRepeat(false);
             app->keyReleased(int(e.key.keysym.sym));
             break;
         case SDL_MOUSEMOTION:

@@ -117,9 +117,10 @@ void ofTestQueueMouseButton(int x, int y, int button, bool pressed) {
     push(e);
 }
 
-void ofTestQueueKey(int key, bool pressed, int modifiers) {
+void ofTestQueueKey(int key, bool pressed, int modifiers, bool repeat) {
     SDL_Event e{};
     e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.repeat = pressed && repeat ? 1 : 0;
     e.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = SDL_Keycode(key);
     Uint16 mod = 0;
@@ -131,10 +132,16 @@ void ofTestQueueKey(int key, bool pressed, int modifiers) {
 }
 
 void ofTestQueueWheel(int x, int y) {
+    ofTestQueueWheel(float(x), float(y));
+}
+
+void ofTestQueueWheel(float x, float y) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.x = x;
-    e.wheel.y = y;
+    e.wheel.x = int(x);
+    e.wheel.y = int(y);
+    e.wheel.preciseX = x;
+    e.wheel.preciseY = y;
     e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     push(e);
 }

@@ -21,8 +21,10 @@ std::vector<unsigned char> ofTestReadPixels();
 // 2 right; keys as keyPressed reports them; wheel steps signed, y vertical.
 void ofTestQueueMouseMotion(int x, int y);
 void ofTestQueueMouseButton(int x, int y, int button, bool pressed);
-void ofTestQueueKey(int key, bool pressed, int modifiers = 0);  // OF_KEY_MOD_* bits
+// modifiers: OF_KEY_MOD_* bits; repeat: a press the keyboard's auto-repeat made.
+void ofTestQueueKey(int key, bool pressed, int modifiers = 0, bool repeat = false);
 void ofTestQueueWheel(int x, int y);
+void ofTestQueueWheel(float x, float y);  // in notches, with fractions
 void ofTestQueueWindowResize(int w, int h);
 void ofTestQueueWindowClose();  // the close button of the window's frame
 // Files dropped onto the window together, as the desktop sends them.

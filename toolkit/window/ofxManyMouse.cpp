@@ -6,7 +6,8 @@
 
 namespace {
 struct ScrollEvent {
-    int device, wheel, amount;
+    int device, wheel;
+    float amount;
 };
 // One queue for the process: the window fills it, the first addon to poll drains it.
 std::deque<ScrollEvent>& scrollQueue() {
@@ -23,7 +24,7 @@ ofxManyMouse::~ofxManyMouse() {
     ofRemoveListener(ofEvents().update, this, &ofxManyMouse::onUpdate);
 }
 
-void ofxManyMouse::queueScroll(int device, int wheel, int amount) {
+void ofxManyMouse::queueScroll(int device, int wheel, float amount) {
     scrollQueue().push_back({device, wheel, amount});
 }
 

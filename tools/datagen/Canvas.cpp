@@ -44,7 +44,15 @@ float sdPolygon(float x, float y, const std::vector<Vec2>& v) {
     return inside ? -d : d;
 }
 
-Canvas::Canvas(int width, int height) : w(width), h(height), px(size_t(width) * height * 4, 0) {}
+Canvas::Canvas(int width, int height, float unit)
+    : w(int(std::lround(width * unit))),
+      h(int(std::lround(height * unit))),
+      u(unit),
+      px(size_t(w) * h * 4, 0) {}
+
+static Vec2 scaled(Vec2 p, float u) {
+    return {p.x * u, p.y * u};
+}
 
 void Canvas::blend(int x, int y, const Rgba& c, float coverage) {
     if (x < 0 || y < 0 || x >= w || y >= h) return;
@@ -70,7 +78,7 @@ void Canvas::set(int x, int y, const Rgba& c) {
 
 void Canvas::fillAll(const Paint& paint) {
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) set(x, y, paint(x + 0.5f, y + 0.5f));
+        for (int x = 0; x < w; ++x) set(x, y, paint((x + 0.5f) / u, (y + 0.5f) / u));
 }
 
 void Canvas::fill(float x0, float y0, float x1, float y1, const Sdf& sdf, const Paint& paint) {
@@ -90,12 +98,17 @@ static Canvas::Paint solid(const Rgba& c) {
 }
 
 void Canvas::disc(Vec2 c, float r, const Rgba& col) {
+    c = scaled(c, u);
+    r *= u;
     fill(
         c.x - r, c.y - r, c.x + r, c.y + r, [=](float x, float y) { return sdCircle(x, y, c, r); },
         solid(col));
 }
 
 void Canvas::circleStroke(Vec2 c, float r, float width, const Rgba& col) {
+    c = scaled(c, u);
+    r *= u;
+    width *= u;
     float e = r + width;
     fill(
         c.x - e, c.y - e, c.x + e, c.y + e,
@@ -104,6 +117,9 @@ void Canvas::circleStroke(Vec2 c, float r, float width, const Rgba& col) {
 }
 
 void Canvas::line(Vec2 a, Vec2 b, float width, const Rgba& col) {
+    a = scaled(a, u);
+    b = scaled(b, u);
+    width *= u;
     float e = width;
     fill(
         std::min(a.x, b.x) - e, std::min(a.y, b.y) - e, std::max(a.x, b.x) + e,
@@ -112,6 +128,7 @@ void Canvas::line(Vec2 a, Vec2 b, float width, const Rgba& col) {
 }
 
 void Canvas::roundRect(float x, float y, float rw, float rh, float radius, const Rgba& col) {
+    x *= u, y *= u, rw *= u, rh *= u, radius *= u;
     float cx = x + rw / 2, cy = y + rh / 2;
     fill(
         x, y, x + rw, y + rh,
@@ -121,6 +138,7 @@ void Canvas::roundRect(float x, float y, float rw, float rh, float radius, const
 
 void Canvas::roundRectStroke(float x, float y, float rw, float rh, float radius, float width,
                              const Rgba& col) {
+    x *= u, y *= u, rw *= u, rh *= u, radius *= u, width *= u;
     float cx = x + rw / 2, cy = y + rh / 2;
     fill(
         x - width, y - width, x + rw + width, y + rh + width,
@@ -131,6 +149,9 @@ void Canvas::roundRectStroke(float x, float y, float rw, float rh, float radius,
 }
 
 void Canvas::ringSector(Vec2 c, float r0, float r1, float a0, float a1, const Rgba& col) {
+    c = scaled(c, u);
+    r0 *= u;
+    r1 *= u;
     // In a frame whose +y axis is the wedge's middle direction, the wedge is
     // symmetric, so one side edge (folded by |x|) gives the side distance.
     float mid = (a0 + a1) / 2, half = (a1 - a0) / 2;
@@ -157,6 +178,9 @@ void Canvas::arrow(Vec2 a, Vec2 b, float width, float headSize, const Rgba& col)
     line(a, base, width, col);
     Vec2 l{base.x - uy * headSize * 0.6f, base.y + ux * headSize * 0.6f};
     Vec2 r{base.x + uy * headSize * 0.6f, base.y - ux * headSize * 0.6f};
+    b = scaled(b, u);
+    l = scaled(l, u);
+    r = scaled(r, u);
     // Triangle as the intersection of three half planes.
     auto edge = [](Vec2 p, Vec2 q, float x, float y) {
         float ex = q.x - p.x, ey = q.y - p.y, el = std::hypot(ex, ey);
@@ -171,8 +195,10 @@ void Canvas::arrow(Vec2 a, Vec2 b, float width, float headSize, const Rgba& col)
         solid(col));
 }
 
-void Canvas::polygon(const std::vector<Vec2>& points, const Rgba& col) {
-    if (points.size() < 3) return;
+void Canvas::polygon(const std::vector<Vec2>& shape, const Rgba& col) {
+    if (shape.size() < 3) return;
+    std::vector<Vec2> points;
+    for (Vec2 p : shape) points.push_back(scaled(p, u));
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (Vec2 p : points) {
         x0 = std::min(x0, p.x);
@@ -184,7 +210,8 @@ void Canvas::polygon(const std::vector<Vec2>& points, const Rgba& col) {
         x0, y0, x1, y1, [&](float x, float y) { return sdPolygon(x, y, points); }, solid(col));
 }
 
-void Canvas::image(const std::vector<unsigned char>& rgba, int iw, int ih, int x, int y) {
+void Canvas::image(const std::vector<unsigned char>& rgba, int iw, int ih, float ux, float uy) {
+    const int x = int(std::lround(ux * u)), y = int(std::lround(uy * u));
     for (int j = 0; j < ih; ++j) {
         for (int i = 0; i < iw; ++i) {
             const unsigned char* p = &rgba[(size_t(j) * iw + i) * 4];
@@ -194,14 +221,15 @@ void Canvas::image(const std::vector<unsigned char>& rgba, int iw, int ih, int x
 }
 
 void Canvas::setClip(float x, float y, float cw, float ch) {
-    clipX0 = x;
-    clipY0 = y;
-    clipX1 = x + cw;
-    clipY1 = y + ch;
+    clipX0 = x * u;
+    clipY0 = y * u;
+    clipX1 = (x + cw) * u;
+    clipY1 = (y + ch) * u;
 }
 
 void Canvas::clearClip() {
-    setClip(-1e9f, -1e9f, 2e9f, 2e9f);
+    clipX0 = clipY0 = -1e9f;
+    clipX1 = clipY1 = 1e9f;
 }
 
 std::vector<unsigned char> Canvas::toRgba8() const {

@@ -35,10 +35,18 @@ Vec2 polar(Vec2 c, float r, float angle) {
 
 // A sphere or ball picture of the given rim radius, centred on c.
 void sphereAt(Canvas& canvas, Vec2 c, float rim, bool inside) {
-    int size = int(std::lround(rim * 2 / kRimFraction));
+    const float u = canvas.unit();
+    int size = int(std::lround(rim * 2 * u / kRimFraction));
     auto rgba = inside ? makeSphereInside(size) : makeSphereOutside(size);
-    canvas.image(rgba, size, size, int(std::lround(c.x - size / 2.0f)),
-                 int(std::lround(c.y - size / 2.0f)));
+    // The grey pictures in a sample's colour, as the instrument draws them.
+    const float tint[3] = {0.25f, 0.62f, 1.0f};
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        for (int k = 0; k < 3; ++k) {
+            float v = rgba[i + k] * (inside ? 0.5f + 0.5f * tint[k] : tint[k]);
+            rgba[i + k] = (unsigned char)std::lround(v);
+        }
+    }
+    canvas.image(rgba, size, size, c.x - size / (2.0f * u), c.y - size / (2.0f * u));
 }
 
 void dashedLine(Canvas& canvas, Vec2 a, Vec2 b, float width, float dash, const Rgba& col) {
@@ -159,10 +167,11 @@ void borderBand(Canvas& canvas, const TextRenderer& text, float x, float y, floa
     text.drawCentred(canvas, "border band", x + w / 2, y + 21, 15, true, kInk);
 }
 
-void navItem(Canvas& canvas, const TextRenderer& text, float x, float y, const std::string& key,
+// One key and what it does, on one line.
+void keyItem(Canvas& canvas, const TextRenderer& text, float x, float y, const std::string& key,
              const std::string& what) {
-    text.draw(canvas, key, x, y, 23, true, kText);
-    text.draw(canvas, what, x, y + 30, 20, false, kMuted);
+    float end = text.draw(canvas, key, x, y, 19, true, kText);
+    text.draw(canvas, what, end + 10, y, 18, false, kMuted);
 }
 
 struct Card {
@@ -171,7 +180,7 @@ struct Card {
     std::vector<std::string> lines;
 };
 
-constexpr float kCardTop = 250, kCardHeight = 590, kDiagramTop = 112, kDiagramHeight = 230;
+constexpr float kCardTop = 262, kCardHeight = 578, kDiagramTop = 112, kDiagramHeight = 218;
 
 void card(Canvas& canvas, const TextRenderer& text, const Card& c) {
     canvas.roundRect(c.x, kCardTop, c.w, kCardHeight, 18, kCard);
@@ -199,10 +208,25 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
     text.draw(canvas, go, W - 60 - goW - 28, 96, 26, true, rgb255(24, 18, 20));
     canvas.line({60, 140}, {W - 60, 140}, 1.2f, kCardLine);
 
-    // Moving around and saving, valid at every level.
-    navItem(canvas, text, 60, 188, "Scroll wheel", "zooms in and out at the pointer");
-    navItem(canvas, text, 560, 188, "Right-drag", "or left-drag on empty canvas: pans the view");
-    navItem(canvas, text, 1100, 188, "Any key", "saves the scene (it is also saved on quit)");
+    // The keys and moves that work at every level, four to a row.
+    const char* keys[][2] = {
+        {"Scroll wheel", "zoom at the pointer"},
+        {"Right-drag", "pan the view"},
+        {"H", "home: every sphere in view"},
+        {"Right-click a sphere", "swap its sample"},
+        {"Ctrl+Z", "undo"},
+        {"Ctrl+Shift+Z or Ctrl+Y", "redo"},
+        {"R", "start or stop recording"},
+        {"Any key", "saves the scene"},
+        {"F11", "fullscreen, Esc leaves it"},
+        {"F1 or ?", "this help, at any time"},
+        {"Drop sound files", "new samples"},
+        {"Ctrl+Q", "save and quit"},
+    };
+    for (int i = 0; i < 12; ++i) {
+        keyItem(canvas, text, 60 + 372 * float(i % 4), 180 + 31 * float(i / 4), keys[i][0],
+                keys[i][1]);
+    }
 
     const float gap = 35, wide = 540, narrow = (W - 120 - 2 * gap - wide) / 2;
     Card build{60,
@@ -247,8 +271,8 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
     canvas.roundRect(0, H - 50, W, 50, 0, rgb255(30, 40, 62));
     canvas.line({0, H - 50}, {W, H - 50}, 1.2f, kCardLine);
     text.drawCentred(canvas,
-                     "Orbiloom   \xC2\xB7   scroll: zoom   \xC2\xB7   drag: pan   \xC2\xB7   "
-                     "any key: save",
+                     "hold on empty canvas: new sphere   \xC2\xB7   drag from a sphere: ball   "
+                     "\xC2\xB7   right-drag: pan   \xC2\xB7   scroll: zoom   \xC2\xB7   F1: help",
                      W / 2, H - 17, 22, false, kText);
 }
 
@@ -257,7 +281,7 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
 bool writeHelpPicture(const std::string& path, const std::string& fontDir) {
     TextRenderer text(fontDir + "/DejaVuSans.ttf", fontDir + "/DejaVuSans-Bold.ttf");
     if (!text.ok()) return false;
-    Canvas canvas(kHelpWidth, kHelpHeight);
+    Canvas canvas(kHelpWidth, kHelpHeight, kHelpScale);
     drawPage(canvas, text);
     if (!canvas.savePng(path)) {
         std::fprintf(stderr, "datagen: cannot write %s\n", path.c_str());

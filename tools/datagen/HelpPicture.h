@@ -5,8 +5,9 @@
 // top of the window after it slides away and carries a short reminder.
 #include <string>
 
-constexpr int kHelpWidth = 1600;  // px
-constexpr int kHelpHeight = 900;  // px
+constexpr int kHelpWidth = 1600;  // units
+constexpr int kHelpHeight = 900;  // units
+constexpr float kHelpScale = 2;   // px per unit: sharp on large and high-density windows
 
 // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf; false on failure.
 bool writeHelpPicture(const std::string& path, const std::string& fontDir);

@@ -54,9 +54,11 @@ std::vector<unsigned char> render(int size, float edgePx, Shade shade) {
 
 }  // namespace
 
+// Both pictures are shades of grey: the instrument draws each sphere and its
+// balls in its sample's colour, and the grey shading then shows in that hue.
 std::vector<unsigned char> makeSphereOutside(int size) {
-    const Colour deep{0.03f, 0.10f, 0.20f}, body{0.10f, 0.40f, 0.62f}, lit{0.42f, 0.78f, 0.92f};
-    const Colour bounce{0.20f, 0.75f, 0.80f};
+    const Colour deep{0.12f, 0.12f, 0.13f}, body{0.60f, 0.60f, 0.62f}, lit{0.93f, 0.93f, 0.94f};
+    const Colour bounce{0.85f, 0.85f, 0.86f};
     // Key light from the upper left, toward the viewer.
     const float lx = -0.45f, ly = -0.62f, lz = 0.64f;
     return render(size, 1.6f, [&](float u, float v, float r, float&) {
@@ -81,9 +83,9 @@ std::vector<unsigned char> makeSphereOutside(int size) {
 }
 
 std::vector<unsigned char> makeSphereInside(int size) {
-    const Colour centre{0.55f, 0.70f, 0.80f}, edge{0.36f, 0.52f, 0.64f},
-        ringTone{0.75f, 0.86f, 0.92f};
-    const Colour shade{0.16f, 0.27f, 0.36f};
+    const Colour centre{0.80f, 0.80f, 0.81f}, edge{0.62f, 0.62f, 0.63f},
+        ringTone{0.92f, 0.92f, 0.93f};
+    const Colour shade{0.30f, 0.30f, 0.31f};
     float rimPx = size * 0.5f * kRimFraction;
     return render(size, 1.4f, [&](float u, float v, float r, float&) {
         Colour c = lerp(centre, edge, r * r);

@@ -105,8 +105,10 @@ float TextRenderer::measure(const std::string& text, float size, bool isBold) co
 
 float TextRenderer::draw(Canvas& canvas, const std::string& text, float x, float y, float size,
                          bool isBold, const Rgba& colour) const {
-    int baseline = int(std::lround(y));
-    float advance = walk(faceOf(isBold ? bold : regular), text, size, x,
+    // Placed in the canvas's units, rasterised at its pixel size.
+    const float u = canvas.unit();
+    int baseline = int(std::lround(y * u));
+    float advance = walk(faceOf(isBold ? bold : regular), text, size * u, x * u,
                          [&](const FT_Bitmap& bm, int left, int top) {
                              for (unsigned row = 0; row < bm.rows; ++row) {
                                  for (unsigned col = 0; col < bm.width; ++col) {
@@ -115,7 +117,7 @@ float TextRenderer::draw(Canvas& canvas, const std::string& text, float x, float
                                  }
                              }
                          });
-    return x + advance;
+    return x + advance / u;
 }
 
 void TextRenderer::drawCentred(Canvas& canvas, const std::string& text, float cx, float y,

@@ -13,7 +13,7 @@ public:
     ~TextRenderer();
     bool ok() const { return regular != nullptr && bold != nullptr; }
 
-    // Width in px of a plain run at the given pixel size.
+    // Width of a plain run at the given size, both in the canvas's units.
     float measure(const std::string& text, float size, bool isBold) const;
     // Draws a plain run with its baseline at y; returns the pen's end x.
     float draw(Canvas& canvas, const std::string& text, float x, float y, float size, bool isBold,

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofAppState.h"
@@ -237,6 +238,32 @@ TEST_F(Drawing, BitmapStringDrawsBelowAndRightOfItsPosition) {
     }
     EXPECT_GT(darkInside, 20);
     EXPECT_EQ(darkOutside, 0);
+}
+
+// The bitmap font knows printable ASCII only: every other character, a
+// control byte, a stray UTF-8 byte or a whole UTF-8 character, is drawn as the
+// same "?" that the plain text shows, never read out of the font's tables.
+TEST_F(Drawing, BitmapStringShowsAPlaceholderForCharactersItLacks) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xc3\xbcn\xc3\xaf", "?n?"},  // two-byte characters
+        {"a\xe2\x99\xab", "a?"},       // a three-byte character
+        {"x\x01\x7f\xff", "x???"},     // control bytes and a byte no UTF-8 starts with
+        {"\x80z", "?z"},               // a stray continuation byte
+    };
+    for (const auto& [text, plain] : cases) {
+        SCOPED_TRACE(plain);
+        ofTestBeginFrame();
+        ofSetColor(0, 0, 0);
+        ofDrawBitmapString(text, 10, 30);
+        const std::vector<unsigned char> drawn = ofTestReadPixels();
+        ofTestBeginFrame();
+        ofDrawBitmapString(plain, 10, 30);
+        const std::vector<unsigned char> expected = ofTestReadPixels();
+        int ink = 0;
+        for (std::size_t i = 0; i < expected.size(); i += 4) ink += expected[i] < 128;
+        EXPECT_GT(ink, 10);
+        EXPECT_TRUE(drawn == expected);
+    }
 }
 
 TEST_F(Drawing, HighDensityDrawableDrawsWindowPointsWithAllItsPixels) {

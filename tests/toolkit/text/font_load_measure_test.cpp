@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "ofAppState.h"
 #include "ofFileUtils.h"
@@ -81,15 +82,33 @@ TEST_F(FontTest, DpiScalesTheSize) {
     EXPECT_NEAR(at144.stringHeight("Xg"), at72.stringHeight("Xg"), 2);
 }
 
-TEST_F(FontTest, CharacterSetDecidesWhichBytesMeasure) {
-    const std::string eAcute = "\xE9";  // Latin-1 e with acute
+// Text is UTF-8: a character beyond the base set is rasterised when first
+// met, whichever set was loaded; one the font lacks and bytes that are not
+// UTF-8 take the placeholder's width, never nothing and never a neighbour's.
+TEST_F(FontTest, Utf8TextMeasuresEveryCharacterWithAPlaceholderForTheMissing) {
     ofTrueTypeFont basic, full;
     ASSERT_TRUE(basic.loadFont(kDejaVu, 32, true, false));
     ASSERT_TRUE(full.loadFont(kDejaVu, 32, true, true));
-    EXPECT_EQ(basic.stringWidth(eAcute), 0);
-    EXPECT_EQ(basic.stringWidth("a" + eAcute + "b"), basic.stringWidth("ab"));
-    EXPECT_GT(full.stringWidth(eAcute), 0);
-    EXPECT_GT(full.stringHeight(eAcute), full.stringHeight("e"));
+    const std::string eAcute = "\xC3\xA9", note = "\xE2\x99\xAB";  // U+00E9, U+266B
+    for (ofTrueTypeFont* font : {&basic, &full}) {
+        EXPECT_GT(font->stringWidth(eAcute), 0);
+        EXPECT_GT(font->stringHeight(eAcute), font->stringHeight("e"));
+        EXPECT_GT(font->stringWidth("a" + note), font->stringWidth("a"));
+    }
+    EXPECT_EQ(basic.stringWidth(eAcute), full.stringWidth(eAcute));
+    const float placeholder = basic.stringWidth("\xEF\xBF\xBD");  // U+FFFD itself
+    ASSERT_GT(placeholder, 0);
+    // Each byte that starts no valid sequence is one placeholder.
+    const std::pair<std::string, int> broken[] = {
+        {"\xE9", 1}, {"\xC3", 1}, {"\x80", 1}, {"\xED\xA0\x80", 3}, {"\xC0\xAF", 2}};
+    for (const auto& [bytes, placeholders] : broken) {
+        EXPECT_FLOAT_EQ(
+            basic.stringWidth("a" + bytes + "b"),
+            basic.stringWidth("a") + float(placeholders) * placeholder + basic.stringWidth("b"))
+            << "bytes of length " << bytes.size();
+    }
+    // A character the font has no glyph for (a private-use one).
+    EXPECT_FLOAT_EQ(basic.stringWidth("\xEE\x80\x80"), placeholder);
     EXPECT_EQ(full.stringWidth("ab"), basic.stringWidth("ab"));
 }
 

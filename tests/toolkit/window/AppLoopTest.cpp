@@ -64,6 +64,7 @@ public:
     void keyPressed(int key) override {
         std::string s = "key " + std::to_string(key);
         if (ofGetKeyModifiers() != 0) s += " mods " + std::to_string(ofGetKeyModifiers());
+        if (ofKeyIsRepeat()) s += " repeat";
         seen.push_back(s);
     }
     void mouseMoved(int x, int y) override { add("moved", x, y); }
@@ -77,8 +78,9 @@ public:
         for (const std::string& f : info.files) s += " " + f;
         seen.push_back(s);
     }
-    void mouseScroll(int device, int wheel, int amount) override {
-        add("scroll", device, wheel, amount);
+    void mouseScroll(int device, int wheel, float amount) override {
+        seen.push_back("scroll " + std::to_string(device) + " " + std::to_string(wheel) + " " +
+                       std::to_string(amount));
     }
 
 private:
@@ -101,12 +103,14 @@ private:
         ofTestQueueKey(OF_KEY_LEFT_SHIFT, true);
         ofTestQueueKey(OF_KEY_F1, true);
         ofTestQueueKey('a', true);
+        ofTestQueueKey('a', true, 0, true);
         ofTestQueueKey('a', false);
         ofTestQueueKey('z', true, OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT);
         ofTestQueueKey('y', true, OF_KEY_MOD_CONTROL);
         ofTestQueueKey('y', false);
         ofTestQueueWheel(0, 2);
         ofTestQueueWheel(-1, 0);
+        ofTestQueueWheel(0.f, -0.5f);
         ofTestQueueWindowResize(300, 200);
         ofTestQueueDrop({"/tmp/b.flac", "/tmp/a b.wav"});
         ofTestQueueDrop({"/tmp/c.ogg"});
@@ -186,14 +190,16 @@ TEST_F(AppLoop, InputReachesTheAppWithToolkitButtonsAndKeys) {
         "key " + std::to_string(OF_KEY_LEFT_SHIFT),
         "key " + std::to_string(OF_KEY_F1),
         "key 97",
+        "key 97 repeat",
         "key 122 mods " + std::to_string(OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT),
         "key 121 mods " + std::to_string(OF_KEY_MOD_CONTROL),
         "resized 300 200",
         // One event per drop, files in the desktop's order, at the pointer.
         "drop at 30 31: /tmp/b.flac /tmp/a b.wav",
         "drop at 30 31: /tmp/c.ogg",
-        "scroll 0 0 2",
-        "scroll 0 1 -1",
+        "scroll 0 0 2.000000",
+        "scroll 0 1 -1.000000",
+        "scroll 0 0 -0.500000",
     };
     EXPECT_EQ(result, expected);
     EXPECT_EQ(ofGetMouseX(), 30);

@@ -11,9 +11,9 @@
 namespace {
 class ScrollRecorder : public ofxManyMouse {
 public:
-    std::vector<std::array<int, 3>> scrolls;
-    void mouseScroll(int device, int wheel, int amount) override {
-        scrolls.push_back({device, wheel, amount});
+    std::vector<std::array<float, 3>> scrolls;  // device, wheel, amount
+    void mouseScroll(int device, int wheel, float amount) override {
+        scrolls.push_back({float(device), float(wheel), amount});
     }
 };
 
@@ -33,11 +33,11 @@ TEST_F(ScrollQueue, QueuedEventsArriveOnceInOrderDuringTheUpdateEvent) {
     ScrollRecorder addon;
     ofxManyMouse::queueScroll(0, 0, 1);
     ofxManyMouse::queueScroll(0, 1, -2);
-    ofxManyMouse::queueScroll(3, 0, -1);
-    EXPECT_TRUE(addon.scrolls.empty());  // nothing before the update event
+    ofxManyMouse::queueScroll(3, 0, -0.25f);  // a fraction of a notch
+    EXPECT_TRUE(addon.scrolls.empty());       // nothing before the update event
 
     fireUpdate();
-    std::vector<std::array<int, 3>> expected = {{0, 0, 1}, {0, 1, -2}, {3, 0, -1}};
+    std::vector<std::array<float, 3>> expected = {{0, 0, 1}, {0, 1, -2}, {3, 0, -0.25f}};
     EXPECT_EQ(addon.scrolls, expected);
 
     fireUpdate();
@@ -46,7 +46,7 @@ TEST_F(ScrollQueue, QueuedEventsArriveOnceInOrderDuringTheUpdateEvent) {
 
 TEST_F(ScrollQueue, EventsQueuedWhileDeliveringWaitForTheNextUpdate) {
     struct Requeuer : ScrollRecorder {
-        void mouseScroll(int device, int wheel, int amount) override {
+        void mouseScroll(int device, int wheel, float amount) override {
             ScrollRecorder::mouseScroll(device, wheel, amount);
             ofxManyMouse::queueScroll(device, wheel, amount + 1);
         }
