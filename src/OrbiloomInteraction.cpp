@@ -155,6 +155,7 @@ Sphere* Orbiloom::sphereUnder(ofVec2f p) const {
 
 bool Orbiloom::openSampleChange(ofVec2f p) {
     if (history.gestureUnderway() || isSelecting || infoScreen.isOpen) return false;
+    if (selector.numSamples <= 0) return false;
     Sphere* sphere = sphereUnder(p);
     if (sphere == nullptr) return false;
     sampleChangeSphere = sphere;
@@ -174,7 +175,8 @@ void Orbiloom::finishSampleChange(ofVec2f p) {
     selector.isOpen = false;
     const int sample = selector.sectorAt(p);
     // The sphere may have gone meanwhile (an undo, say).
-    if (sample < 0 || SphereSnapshot::liveIndex(spheres, sphere) < 0) return;
+    if (sample < 0 || sample >= selector.numSamples) return;
+    if (SphereSnapshot::liveIndex(spheres, sphere) < 0) return;
     if (sample == sphere->sampleId) return;
     history.beginGesture(spheres, sphere);
     sphere->setSample(sample);

@@ -965,3 +965,8 @@ ALL += keeping.ALL
 import guarding  # noqa: E402
 
 ALL += guarding.ALL
+
+# What a musician sees and the keys they press.
+import seeing  # noqa: E402
+
+ALL += seeing.ALL

@@ -241,6 +241,9 @@ class App:
         self.proc = None
         self.window = None
         self.runs = 0
+        # Run before the program, which it must exec in the same process (a
+        # private mount namespace, say), so that the window's pid is the program's.
+        self.prefix = []
 
     def write_scene(self, text):
         with open(self.scene, "w") as f:
@@ -264,8 +267,8 @@ class App:
         env.update(self.extra_env)
         self.log_path = os.path.join(self.dir, "run-%d.log" % self.runs)
         self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([self.exe], cwd=self.dir, env=env, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen(self.prefix + [self.exe], cwd=self.dir, env=env,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
         deadline = time.time() + 60
         while time.time() < deadline:

@@ -1,5 +1,9 @@
 // Drawing a sphere with its elements into an offscreen window (world = window
 // pixels): each zoom layer leaves its marks, and an off-screen sphere none.
+#include <algorithm>
+
+#include "FontTools.h"
+#include "SampleLook.h"
 #include "SphereTestSupport.h"
 #include "ofTestSupport.h"
 
@@ -70,4 +74,81 @@ TEST_F(SphereDrawTest, OffScreenSphereDrawsNothing) {
     for (std::size_t i = 0; i < px.size(); i += 4) {
         ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 3 * 255) << "pixel " << i / 4;
     }
+}
+
+namespace {
+
+// The repository's sphere picture as the scene loads it.
+bool loadSpherePicture(ofTexture& texture) {
+    ofImage image;
+    if (!image.loadImage(std::string(REPO_DATA_DIR) + "/sphereOut.png")) return false;
+    const int w = static_cast<int>(image.getWidth()), h = static_cast<int>(image.getHeight());
+    texture.allocate(w, h, GL_RGBA);
+    texture.loadData(image.getPixels(), w, h, GL_RGBA);
+    return true;
+}
+
+}  // namespace
+
+// The grey picture takes the sample's colour: two samples give two hues, each
+// with the channels in its colour's order.
+TEST_F(SphereDrawTest, TheSpherePictureIsTintedBySampleColour) {
+    ASSERT_TRUE(loadSpherePicture(Orbiloom::texSphereOutside));
+    Orbiloom::level1Percent = 1;
+    ofColor seen[2];
+    for (int id : {0, 1}) {
+        ofTestSetElapsedTimeMillis(0);
+        Sphere s(ofVec2f(640, 360), id);
+        s.growTimer.start(1);
+        ofTestSetElapsedTimeMillis(1000);  // grown
+        ofTestBeginFrame();
+        s.draw();
+        seen[id] = pixelAt(ofTestReadPixels(), 640 + 60, 360 + 60);  // lit body, below right
+        const ofColor tint = SampleLook::tint(id);
+        SCOPED_TRACE(id);
+        const auto order = [](const ofColor& c) {
+            return std::vector<bool>{c.r > c.g, c.g > c.b, c.r > c.b};
+        };
+        EXPECT_EQ(order(seen[id]), order(tint));
+        const int top = std::max({seen[id].r, seen[id].g, seen[id].b});
+        const int low = std::min({seen[id].r, seen[id].g, seen[id].b});
+        EXPECT_LT(low, top * 3 / 4) << "a colour, not grey";
+    }
+    EXPECT_GT(std::abs(seen[0].r - seen[1].r) + std::abs(seen[0].g - seen[1].g) +
+                  std::abs(seen[0].b - seen[1].b),
+              60);
+    Orbiloom::texSphereOutside.clear();
+}
+
+// A ball below its sphere has its step label below the track end; the label
+// reads upright, the same pixels as the text drawn unturned there.
+TEST_F(SphereDrawTest, AStepLabelBelowTheSphereReadsUpright) {
+    FontTools::loadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 64);
+    if (!FontTools::font.isLoaded()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    Orbiloom::level1Percent = 1;
+    // Four steps (160 units) beyond the rim, straight down: the label "4".
+    Sphere s(ofVec2f(640, 120), 0);
+    SphereElement* e = s.addElement(ofVec2f(640, 120 + 300 + 160), 0, 0);
+    ASSERT_NEAR(e->ballEnd.y, 580, 0.5);
+    ofTestBeginFrame();
+    s.draw();
+    const std::vector<unsigned char> drawn = ofTestReadPixels();
+    ofTestBeginFrame();
+    ofSetColor(255, 0, 0, 166);
+    ofPushMatrix();
+    ofTranslate(640, 580 + 40, 0);
+    FontTools::drawText("4");
+    ofPopMatrix();
+    const std::vector<unsigned char> upright = ofTestReadPixels();
+    int both = 0, either = 0;
+    for (int y = 580; y < 680; ++y) {
+        for (int x = 590; x < 690; ++x) {
+            const ofColor a = pixelAt(drawn, x, y), b = pixelAt(upright, x, y);
+            const bool redA = a.r > 200 && a.g<200, redB = b.r> 200 && b.g < 200;
+            both += redA && redB;
+            either += redA || redB;
+        }
+    }
+    ASSERT_GT(either, 50);
+    EXPECT_GT(both, either * 9 / 10);
 }
