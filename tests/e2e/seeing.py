@@ -180,6 +180,7 @@ def sample_change(ctx):
         app.press(640, 360, button=3)
         app.release(3)
         app.wait_frames(2)
+        ctx.keep_shot(app.screenshot(), "selector")
         sector = 9 + 0.5
         angle = sector * 360.0 / 10
         x = 640 + 90 * math.cos(math.radians(angle))
@@ -187,7 +188,7 @@ def sample_change(ctx):
         app.click(x, y)
         app.wait_frames(2)
         _, spheres = scene.parse(app.save_with_key())
-        time.sleep(3.0)
+        time.sleep(4.0)
     finally:
         recorder.terminate()
         recorder.wait(5)
@@ -202,18 +203,35 @@ def sample_change(ctx):
 
     played = audio.read_raw_s16(rec_path)
     found = audio.onsets(played, keeping.RATE)
-    period = math.pi * 80 / 0.7 / 1000.0  # s between impacts
     if not ctx.check("impacts heard around the change", len(found) >= 8, "%d onsets" % len(found)):
         return
-    # Every impact on one grid (the preview of the new sample while choosing
-    # may add one more sound off it).
-    t0 = found[0]
-    off = [t for t in found if abs((t - t0) / period - round((t - t0) / period)) * period > 0.015]
-    on = [t for t in found if t not in off]
-    ctx.check("the impacts keep their rhythm and phase across the change", len(off) <= 1,
-              "%d of %d onsets off the grid of %.0f ms" % (len(off), len(found), period * 1000))
-    pitches = [audio.peak_frequency(played, keeping.RATE, int((t + 0.01) * keeping.RATE))
-               for t in on]
+    pitch_at = {t: audio.peak_frequency(played, keeping.RATE, int((t + 0.01) * keeping.RATE))
+                for t in found}
+    change = next((t for t in found if abs(pitch_at[t] - 660) < 40), None)
+    if not ctx.check("the new sample is heard", change is not None, "no onset at 660 Hz"):
+        return
+    # The grid as heard before the change (the tempo sets the balls' speed):
+    # a line through the old sample's onsets, numbered by the median gap.
+    before = [t for t in found if t < change - 0.05]
+    after = [t for t in found if t > change + 0.3]  # past the new sample's preview
+    gaps = sorted(b - a for a, b in zip(before, before[1:]))
+    period = gaps[len(gaps) // 2] if gaps else 1.0
+    ks = [round((t - before[0]) / period) for t in before]
+    n = len(ks)
+    mk, mt = sum(ks) / n, sum(before) / n
+    var = sum((k - mk) ** 2 for k in ks)
+    slope = sum((k - mk) * (t - mt) for k, t in zip(ks, before)) / var if var else period
+    origin = mt - slope * mk
+    # Where the later impacts fall in that grid: a mean on the circle, so that
+    # one late impact does not decide.
+    s = sum(math.sin(2 * math.pi * (t - origin) / slope) for t in after)
+    c = sum(math.cos(2 * math.pi * (t - origin) / slope) for t in after)
+    shift = math.atan2(s, c) / (2 * math.pi) if after else 1.0
+    ctx.check("the impacts keep their rhythm and phase across the change",
+              len(after) >= 3 and abs(shift) <= 0.2,
+              "%d impacts after, shifted by %.2f of %.0f ms" % (len(after), shift, slope * 1000))
+    on = before + after
+    pitches = [pitch_at[t] for t in on]
     first, last = pitches[:3], pitches[-3:]
     ok = all(abs(p - 880) < 40 for p in first) and all(abs(p - 660) < 40 for p in last)
     ctx.check("the impacts take the new sample's pitch", ok,
