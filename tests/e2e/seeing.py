@@ -210,26 +210,24 @@ def sample_change(ctx):
     change = next((t for t in found if abs(pitch_at[t] - 660) < 40), None)
     if not ctx.check("the new sample is heard", change is not None, "no onset at 660 Hz"):
         return
-    # The grid as heard before the change (the tempo sets the balls' speed):
-    # a line through the old sample's onsets, numbered by the median gap.
+    # The period as heard (the tempo sets the balls' speed): the median of the
+    # gaps near the median, leaving out double detections and the impacts a
+    # busy machine dropped (a save's stall, say).
     before = [t for t in found if t < change - 0.05]
     after = [t for t in found if t > change + 0.3]  # past the new sample's preview
-    gaps = sorted(b - a for a, b in zip(before, before[1:]))
-    period = gaps[len(gaps) // 2] if gaps else 1.0
-    ks = [round((t - before[0]) / period) for t in before]
-    n = len(ks)
-    mk, mt = sum(ks) / n, sum(before) / n
-    var = sum((k - mk) ** 2 for k in ks)
-    slope = sum((k - mk) * (t - mt) for k, t in zip(ks, before)) / var if var else period
-    origin = mt - slope * mk
-    # Where the later impacts fall in that grid: a mean on the circle, so that
-    # one late impact does not decide.
-    s = sum(math.sin(2 * math.pi * (t - origin) / slope) for t in after)
-    c = sum(math.cos(2 * math.pi * (t - origin) / slope) for t in after)
-    shift = math.atan2(s, c) / (2 * math.pi) if after else 1.0
+    gaps = sorted(b - a for run in (before, after) for a, b in zip(run, run[1:]))
+    rough = gaps[len(gaps) // 2] if gaps else 1.0
+    clean = [g for g in gaps if 0.85 * rough < g < 1.15 * rough] or [rough]
+    period = clean[len(clean) // 2]
+    # Where the later impacts fall against the last ones before the change, as
+    # fractions of a period: a mean on the circle, so one late impact does not decide.
+    pairs = [(a - b) / period for a in after[:6] for b in before[-3:]]
+    s = sum(math.sin(2 * math.pi * f) for f in pairs)
+    c = sum(math.cos(2 * math.pi * f) for f in pairs)
+    shift = math.atan2(s, c) / (2 * math.pi) if pairs else 1.0
     ctx.check("the impacts keep their rhythm and phase across the change",
               len(after) >= 3 and abs(shift) <= 0.2,
-              "%d impacts after, shifted by %.2f of %.0f ms" % (len(after), shift, slope * 1000))
+              "%d impacts after, shifted by %.2f of %.0f ms" % (len(after), shift, period * 1000))
     on = before + after
     pitches = [pitch_at[t] for t in on]
     first, last = pitches[:3], pitches[-3:]
@@ -239,3 +237,52 @@ def sample_change(ctx):
 
 
 ALL.append(("sample_change", sample_change))
+
+
+def unicode_drop(ctx):
+    """Files named outside ASCII dropped onto the window: the one that is no
+    sound is named in the notice (drawn through the TrueType font), the sound
+    joins the bank, and the program runs on; a sanitizer build reports
+    nothing."""
+    if subprocess.run(["sh", "-c", "command -v sox"], stdout=subprocess.DEVNULL).returncode:
+        ctx.skip("unicode drop", "sox is not installed")
+        return
+    import xdnd
+    app = ctx.app("unicode_drop")
+    desktop = os.path.join(app.dir, "desktop")
+    os.makedirs(desktop, exist_ok=True)
+    broken = os.path.join(desktop, "\u00fcn\u00efc\u00f8d\u00e9-\u266b.wav")
+    sound = os.path.join(desktop, "\u00fcn\u00efc\u00f8d\u00e9-\u266b-bell.wav")
+    with open(broken, "w") as f:
+        f.write("not a sound at all\n")
+    subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", sound, "synth", "0.25", "sine", "880"],
+                   check=True)
+    sfx = os.path.join(app.data, "sfx")
+    before = len(os.listdir(sfx))
+    app.start()
+    app.click(640, 700)
+    app.wait_frames(20)
+    outcome = xdnd.drop_files(app.xserver.display, app.window, [broken, sound], 640, 360)
+    if not ctx.check("the window takes files with a unicode name", outcome == "finished",
+                     outcome):
+        return
+    deadline = time.time() + 15
+    while len(os.listdir(sfx)) < before + 1 and time.time() < deadline:
+        time.sleep(0.1)
+    app.wait_frames(10)
+    text, _ = notice_pixels(app.screenshot())
+    ctx.check("the sound with a unicode name joins the bank", len(os.listdir(sfx)) == before + 1,
+              "%d files, %d before" % (len(os.listdir(sfx)), before))
+    ctx.check("the notice naming the unicode file shows", text > 80, "%d notice pixels" % text)
+    running = app.proc.poll() is None
+    code = app.terminate() if running else app.proc.returncode
+    with open(app.log_path, errors="replace") as f:
+        log = f.read()
+    reports = [line for line in log.splitlines()
+               if "AddressSanitizer" in line or "runtime error:" in line]
+    ctx.check("the program runs on and ends cleanly, with no sanitizer report",
+              running and code == 0 and not reports,
+              "running %s, exit %s, %s" % (running, code, reports[:3]))
+
+
+ALL.append(("unicode_drop", unicode_drop))

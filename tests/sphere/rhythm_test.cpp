@@ -363,3 +363,35 @@ TEST_F(RhythmTest, ScheduledImpactsAreThoseOfTheFrameRule) {
         }
     }
 }
+
+// Another sample for a sounding ball: every impact stays on its predicted
+// frame, none goes missing, and those from the change on sound the new sample.
+TEST_F(RhythmTest, ASampleChangeKeepsEveryImpactOnItsFrame) {
+    sphere_test::writeTinyWav(path("sfx/1.wav"), 240, 8000);  // 30 ms against 10 ms
+    for (Sample* s : Sampler::samples) delete s;
+    Sampler::samples.clear();
+    Sampler::loadDir("sfx");
+    ASSERT_EQ(Sampler::samples.size(), 2u);
+    ofSoundResetForTesting();
+    const double t0 = 100000.3;
+    Stream s(t0 - 50);
+    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 100000, 0);
+    const double change = t0 + 2000;
+    s.frames(frameTimes(t0, 5, {1000.0 / 60}), [&](double t) {
+        if (t >= change && e.sampleId == 0) e.setSample(1);
+        e.update();
+    });
+    long usable = s.renderedFrames() - 2 * block;
+    std::vector<long> want = predictedUpTo(100000, 80, usable, t0 - 50);
+    const std::vector<long> got = s.onsets();
+    expectOnsets(got, want);
+    const long changeFrame = std::lround((change + 260 - (t0 - 50)) * rate / 1000.0);
+    for (long onset : got) {
+        const long length = s.lengthFrom(onset);
+        if (onset < changeFrame - 2 * long(rate) / 4) {
+            EXPECT_LT(length, long(rate) * 20 / 1000) << "old sample at " << onset;
+        } else if (onset > changeFrame) {
+            EXPECT_GT(length, long(rate) * 20 / 1000) << "new sample at " << onset;
+        }
+    }
+}
