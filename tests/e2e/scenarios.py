@@ -495,8 +495,10 @@ def probe_level(ctx, shot, level, view):
     s = view.scale
     ctx.check("%s: view scale in range" % level, lo <= s <= hi, "scale %.4f" % s)
     bg = exp["background"]
+    # Near the corners, beside what stands in them: the status line top left,
+    # notices bottom left, the level indicator bottom right.
     greys = [imaging.region_mean(shot, x, y, 40, 40)
-             for x, y in ((45, 50), (1195, 50), (45, 630), (1195, 630))]
+             for x, y in ((45, 130), (1195, 50), (45, 550), (1195, 550))]
     ctx.check("%s: background grey %d" % (level, bg["grey"]),
               all(near(g, bg["grey"], bg["tol"]) for g in greys),
               "corners %s" % [round(g) for g in greys])
@@ -536,7 +538,8 @@ def levels(ctx):
     ctx.check("the help strip fades out after 6 s", strip > 250, "mean grey %.1f" % strip)
     probe_level(ctx, shot, "level1", view)
 
-    app.wheel(640, 360, 242)
+    # Twelve notches of about 10 % lead from the middle level's start view in.
+    app.wheel(640, 360, 12)
     app.wait_frames(110)
     view, _ = save_and_parse(app)
     shot = app.screenshot()
@@ -560,7 +563,7 @@ def levels(ctx):
     # Zoom out at a point off the sphere: the canvas point under the pointer stays put.
     pointer = (700, 420)
     under = view.to_world(*pointer)
-    app.wheel(pointer[0], pointer[1], -480)
+    app.wheel(pointer[0], pointer[1], -40)
     app.wait_frames(110)
     view, spheres = save_and_parse(app)
     still = view.to_world(*pointer)
