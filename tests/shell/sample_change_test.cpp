@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "DebugDisplay.h"
+#include "FontTools.h"
 #include "Sampler.h"
 #include "Sphere.h"
 #include "ofSoundMixer.h"
+#include "ofTestSupport.h"
 #include "shell_fixture.h"
 #include "testApp.h"
 
@@ -124,4 +126,46 @@ TEST_F(SampleChangeTest, OutsideTheRingADragOrEmptyCanvasChangeNothing) {
     // Empty canvas, far from the sphere.
     click(40, 40, 2);
     EXPECT_FALSE(app->scene.sampleChangeOpen());
+}
+
+// Resting on a sphere at the middle level for half a second shows its
+// sample's name beside it, on a backdrop; moving off hides it.
+TEST_F(SampleChangeTest, HoverShowsTheSampleNameAfterHalfASecond) {
+    if (!ofTestCreateContext(1280, 720)) GTEST_SKIP() << "no GL context";
+    FontTools::loadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 64);
+    ofAppStateSetWindowSize(1280, 720);
+    ofTestSetElapsedTimeMillis(50000);
+    InfoScreen& help = app->scene.infoScreen;
+    help.alpha = help.targetAlpha = 0;
+    Orbiloom::tView.scale = Orbiloom::tView.targetScale;
+    Orbiloom::tView.translation = Orbiloom::tView.targetTranslation;
+    app->scene.update();
+    ASSERT_EQ(Orbiloom::getZoomLevel(), 1);
+    Orbiloom::level1Percent = 1;
+    const ofVec2f c = Orbiloom::tView.worldToScreen(sphere->center);
+    const float right = c.x + Orbiloom::sphereRadius * Orbiloom::tView.scale;
+    auto darkBeside = [&] {
+        ofTestBeginFrame();
+        app->scene.draw();
+        const std::vector<unsigned char> px = ofTestReadPixels();
+        int n = 0;
+        // Above the ball's string, which runs right along the centre's row.
+        for (int y = int(c.y) - 12; y < int(c.y) - 4; ++y) {
+            for (int x = int(right) + 14; x < int(right) + 40; ++x) {
+                const unsigned char* p = &px[(std::size_t(y) * 1280 + x) * 4];
+                n += p[0] < 90 && p[1] < 90 && p[2] < 90;
+            }
+        }
+        return n;
+    };
+    app->mouseMoved(static_cast<int>(c.x), static_cast<int>(c.y));
+    ofTestAdvanceMillis(Orbiloom::hoverMillis - 1);
+    EXPECT_EQ(darkBeside(), 0) << "too early";
+    ofTestAdvanceMillis(1);
+    EXPECT_GT(darkBeside(), 60) << "the name's backdrop beside the sphere";
+    app->mouseMoved(20, 20);
+    ofTestAdvanceMillis(Orbiloom::hoverMillis);
+    EXPECT_EQ(darkBeside(), 0) << "off the sphere";
+    ofTestUseRealClock();
+    ofTestDestroyContext();
 }
