@@ -6,6 +6,7 @@
 
 #include "BallClusters.h"
 #include "FontTools.h"
+#include "MusicClock.h"
 #include "Orbiloom.h"
 #include "SampleLook.h"
 
@@ -53,13 +54,10 @@ void Sphere::update() {
     }
     bool wasOnScreen = onScreen;
     onScreen = !Orbiloom::isSphereOutside(this);
-    // Off screen the elements are not updated, so not heard: what they have
-    // scheduled is withdrawn, and on return they schedule from then on.
+    // Off screen the elements are not updated, so not heard; on return
+    // their next update sounds them again.
     if (wasOnScreen && !onScreen) {
-        for (SphereElement* e : elements) {
-            e->cancelImpacts();
-            e->rearm();
-        }
+        for (SphereElement* e : elements) e->cancelImpacts();
     }
 }
 
@@ -187,7 +185,7 @@ void Sphere::onDrag(ofVec2f p) {
     } else if (level == 1) {
         if (!grabbedElement) {
             float r = ofRandom(0, 1);
-            long long t = ofGetElapsedTimeMillis();
+            long long t = std::llround(MusicClock::nowMillis());
             grabbedElement = addElement(p, r, t);
         }
         grabbedElement->setBall(p);

@@ -6,13 +6,9 @@
 #include <vector>
 
 #include "FontTools.h"
+#include "MusicClock.h"
 #include "Orbiloom.h"
 #include "SampleLook.h"
-#include "Sampler.h"
-#include "ofSoundClock.h"
-
-long long SphereElement::lateImpactsPlayed = 0;
-long long SphereElement::lateImpactsDropped = 0;
 
 namespace {
 
@@ -53,14 +49,12 @@ SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPerc
       sliderPercent(quantiseSlider(sliderPercent)),
       sliderLength(Orbiloom::sphereRadius -
                    (Orbiloom::sliderEndBorder + Orbiloom::sliderStartBorder)),
-      started(started) {
+      started(started),
+      voice(sampleId) {
     // A ball point inside the disc still gives a sounding element: the track
     // takes the shortest length in that direction.
     placeBall(ballPoint);
     flashTimer.start(1);
-    // The bank's entry at the sample index: the sound the selector previewed.
-    const std::string path = Sampler::getPath(sampleId);
-    if (!path.empty()) player.loadSound(path, false);
 }
 
 void SphereElement::layout() {
@@ -127,20 +121,18 @@ void SphereElement::setSlider(ofVec2f p) {
     } else {
         value = dStart / len;
     }
-    float before = sliderPercent;
     sliderPercent = quantiseSlider(value);
     sliderPos = sliderStart + (sliderEnd - sliderStart) * sliderPercent;
-    if (sliderPercent != before) respeedPending();
 }
 
 void SphereElement::update() {
-    if (!active) return;
-    long long now = ofGetElapsedTimeMillis();
-    if (ballDragged) started = now;
+    if (!active) return voice.silence();
+    double now = MusicClock::nowMillis();
+    if (ballDragged) started = std::llround(now);
 
     // In double: a `started` read from a file is held within 2^53 ms (also
     // ahead of this run's clock), and a float phase would drift after days.
-    double elapsed = static_cast<double>(static_cast<long long>(now) - started);
+    double elapsed = now - static_cast<double>(started);
     double phase = std::fmod(Orbiloom::bounceSpeed * elapsed / ballDistance, 2 * pi);
     if (phase < 0) phase += 2 * pi;
 
@@ -159,7 +151,13 @@ void SphereElement::update() {
     } else {
         skipTrigger = false;
     }
-    scheduleImpacts(now);
+    // While dragged the phase is pinned to the clock: nothing sounds.
+    if (ballDragged) {
+        voice.silence();
+    } else {
+        voice.run(static_cast<double>(started), period(), ofMap(volume, 0, 1, 0, 0.2f, false),
+                  ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
+    }
 
     bounce = static_cast<float>(std::fabs(c));
     ofVec2f u = direction(angle);
@@ -167,122 +165,16 @@ void SphereElement::update() {
     ballPos = ballStart + u * (track * bounce);
 }
 
+double SphereElement::period() const {
+    return pi * ballDistance / Orbiloom::bounceSpeed;
+}
+
 double SphereElement::impactTime(long long k) const {
-    double period = pi * ballDistance / Orbiloom::bounceSpeed;  // ms between impacts
-    return started + (0.5 + static_cast<double>(k)) * period;
-}
-
-// The impacts heard are those the frame rule sounds at a steady frame rate.
-// That rule skips a crossing that comes before the next update whenever this
-// update left skipTrigger set without sounding (after creation or a grab), so
-// such an update schedules nothing, and the next one starts from its own time.
-void SphereElement::scheduleImpacts(long long now) {
-    double reach = lookAhead(now);
-    if (!armed) {
-        scheduledUntil = double(now);
-    } else if (holdNext || ballDragged) {
-        scheduledUntil = std::max(scheduledUntil, double(now));
-    }
-    armed = true;
-    holdNext = skipTrigger && !frameTrigger;
-    // While dragged the phase is pinned to the clock: nothing falls due.
-    if (holdNext || ballDragged) return;
-    prunePending();
-    double until = now + reach;
-    double period = pi * ballDistance / Orbiloom::bounceSpeed;
-    long long k = static_cast<long long>(std::floor((scheduledUntil - started) / period - 0.5));
-    for (double t = impactTime(k); t <= until; t = impactTime(++k)) {
-        if (t > scheduledUntil) placeImpact(t, now);
-    }
-    // The look-ahead may shrink; what lay within it stays handled.
-    scheduledUntil = std::max(scheduledUntil, until);
-}
-
-// How far ahead to schedule: the longest gap between updates over the last
-// two to four seconds, plus one audio block, so an impact is handed over
-// before the audio side renders it even when the next frame comes late; at
-// least 100 ms, at most 250. Right after creation or a return on screen the
-// cap holds for two seconds, until gaps are known.
-double SphereElement::lookAhead(long long now) {
-    if (!armed) {
-        gapMax[0] = 0;
-        gapMax[1] = maxLookAheadMillis;
-        gapSince = now;
-    } else {
-        if (now - gapSince > 2000) {
-            gapMax[1] = gapMax[0];
-            gapMax[0] = 0;
-            gapSince = now;
-        }
-        gapMax[0] = std::max(gapMax[0], double(now - lastUpdate));
-    }
-    lastUpdate = now;
-    double gap = std::max(gapMax[0], gapMax[1]);
-    return std::clamp(gap + ofSoundClockBlockMillis(), minLookAheadMillis, maxLookAheadMillis);
-}
-
-// Every impact sounds its constant latency after its exact time. One that
-// fell due before this frame (the program stalled for longer than the
-// look-ahead) plays at once if it is only slightly overdue and is dropped if
-// it is later: a late burst of stacked sounds would be worse than a missing
-// one. One whose frame the device has already rendered, though the program
-// was in time (a sound server refilling its buffer in a burst), plays at once.
-void SphereElement::placeImpact(double time, long long now) {
-    double overdue = double(now) - time;
-    if (overdue > lateImpactMillis) {
-        ++lateImpactsDropped;
-        return;
-    }
-    std::uint64_t frame = ofSoundClockFrameAt(time + ofSoundClockLatencyMillis());
-    std::uint64_t earliest = ofSoundClockEarliestFrame();
-    if (frame < earliest) {
-        ++lateImpactsPlayed;
-        frame = earliest;
-    }
-    float gain = ofMap(volume, 0, 1, 0, 0.2f, false);
-    // The player sounds one voice at a time: starting on a frame also ends the
-    // voice before it there.
-    player.setVolume(gain);
-    player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
-    player.playAt(frame);
-    if (pendingCount == static_cast<int>(pending.size())) {
-        // Only needed to re-pitch it; the oldest is the nearest to beginning.
-        std::copy(pending.begin() + 1, pending.end(), pending.begin());
-        --pendingCount;
-    }
-    pending[pendingCount++] = Scheduled{frame, gain};
-}
-
-// Forgets impacts that have begun or are too near to be changed.
-void SphereElement::prunePending() {
-    std::uint64_t earliest = ofSoundClockEarliestFrame();
-    int kept = 0;
-    for (int i = 0; i < pendingCount; ++i) {
-        if (pending[i].frame >= earliest) pending[kept++] = pending[i];
-    }
-    pendingCount = kept;
-}
-
-// A new slider value reaches every impact that has not begun: those are
-// withdrawn and scheduled again on the same frames with the new speed.
-void SphereElement::respeedPending() {
-    prunePending();
-    if (pendingCount == 0) return;
-    player.cancelScheduled(pending[0].frame);
-    for (int i = 0; i < pendingCount; ++i) {
-        player.setVolume(pending[i].gain);
-        player.setSpeed(ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
-        player.playAt(pending[i].frame);
-    }
+    return static_cast<double>(started) + (0.5 + static_cast<double>(k)) * period();
 }
 
 void SphereElement::cancelImpacts() {
-    player.cancelScheduled();
-    pendingCount = 0;
-}
-
-void SphereElement::rearm() {
-    armed = false;
+    voice.silence();
 }
 
 void SphereElement::draw() {
@@ -417,7 +309,6 @@ void SphereElement::drawStepLabel() {
 
 void SphereElement::onUndoDrag() {
     if (ballDragged) {
-        rearm();
         angle = undoAngle;
         ballDistance = undoBallDistance;
         started = undoStarted;
@@ -442,15 +333,8 @@ void SphereElement::onRelease() {
 }
 
 void SphereElement::setSample(int id) {
-    cancelImpacts();
     sampleId = id;
-    const std::string path = Sampler::getPath(id);
-    if (path.empty()) {
-        player.unloadSound();
-    } else {
-        player.loadSound(path, false);
-    }
-    rearm();
+    voice.setSample(id);
 }
 
 void SphereElement::setVolume(float v) {

@@ -8,6 +8,7 @@
 #include "Sampler.h"
 #include "SphereElement.h"
 #include "WindowSettings.h"
+#include "ofSoundClock.h"
 #include "ofSoundMixer.h"
 
 testApp::~testApp() {
@@ -85,16 +86,19 @@ void testApp::update() {
     notice.update();
     levelIndicator.update(Orbiloom::getZoomLevel(), Orbiloom::tView.targetScale,
                           ofGetElapsedTimeMillis());
-    DebugDisplay::status = lateImpactReport();
+    DebugDisplay::status = soundReport();
 }
 
-// Impacts that fell due during a stall of the program (see SphereElement).
-std::string testApp::lateImpactReport() {
-    long long played = SphereElement::lateImpactsPlayed;
-    long long dropped = SphereElement::lateImpactsDropped;
-    if (played == 0 && dropped == 0) return "";
-    return "late impacts: " + ofToString(played) + " played late, " + ofToString(dropped) +
-           " dropped";
+// Says once when the music began, and counts the sounds that found no room.
+std::string testApp::soundReport() {
+    if (!musicStartLogged && ofSoundClockMusicStarted()) {
+        musicStartLogged = true;
+        ofLogNotice() << "sound: the music started " << ofSoundClockStartMillis()
+                      << " ms after the stream's first block";
+    }
+    std::uint64_t refused = ofSoundGetVoicesRefused();
+    if (refused == 0) return "";
+    return "sounds not played, too many at once: " + ofToString(static_cast<long long>(refused));
 }
 
 void testApp::draw() {

@@ -69,8 +69,10 @@ public:
     static constexpr const char* openElsewhereTitle =
         "Orbiloom - scene open in another window, not saved";
 
-    // The debug display's status line: impacts a stall made late; "" for none.
-    static std::string lateImpactReport();
+    // The debug display's status line: sounds that found no room; "" for none.
+    // Logs once when the music has started.
+    std::string soundReport();
+    bool musicStartLogged = false;
 
 private:
     void recordMouse(int x, int y);

@@ -14,6 +14,7 @@
 #include "ofSoundFile.h"
 #include "ofSoundPlayer.h"
 #include "ofSoundRecorder.h"
+#include "ofSoundSchedule.h"
 #include "ofStop.h"
 #include "ofTexture.h"
 #include "ofTrueTypeFont.h"

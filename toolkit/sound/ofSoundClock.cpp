@@ -5,23 +5,22 @@
 
 namespace {
 
-// About a quarter of a second at 512 frames: long enough to see the burst of
-// callbacks with which a sound server fills its buffer at the start.
-constexpr int warmUpCallbacks = 24;
+// About a third of a second at 2048 frames: the earliest of these callbacks
+// gives the line its first place.
+constexpr int warmUpCallbacks = 8;
 // Bounds on the loop's rate estimate and on the line's slope beside it,
 // relative to the nominal rate. Device clocks drift by well under 0.1 %, but a
-// sound server starved of CPU can fall behind by several per cent; a 2 % bend
-// beyond the rate while an error is absorbed is heard as no jump.
+// sound server starved of CPU can fall behind by several per cent.
 constexpr double maxRate = 0.06, maxBend = 0.02;
 // One late callback moves the loop as if it were at most this late (ms): a
 // busy machine delays single callbacks by much more than the line wanders.
 constexpr double clipMillis = 3.0;
 // An error beyond stepMillis in the same direction for stepCallbacks
 // callbacks in a row is a step (an underrun, a stalled device), not jitter:
-// the line then bends toward it until it has caught up, taking about two
-// seconds, with a bend of 1 % to 5 % (a tempo change, never a jump).
-constexpr double stepMillis = 5.0, stepSeconds = 2.0, minSlew = 0.01, maxSlew = 0.05;
-constexpr int stepCallbacks = 16;
+// the line starts afresh from the callbacks that follow. Pictures may then
+// jump by the step; the sound never bends.
+constexpr double stepMillis = 10.0;
+constexpr int stepCallbacks = 3;
 constexpr double pi = 3.14159265358979323846;
 
 // The loop's bandwidth in Hz, seconds after the warm-up: wide at first so that
@@ -67,7 +66,10 @@ void ofSoundClockFilter::update(double millis, std::uint64_t frame) {
     const double e = millis - predicted;
     frame0 = frame;
     millis0 = predicted;
-    if (followStep(e)) return;
+    if (isStep(e)) {
+        updates = 0;
+        return update(millis, frame);
+    }
     const double seconds = double(updates - loopStart) * n * nominal / 1000.0;
     const double w = 2 * pi * bandwidth(seconds) * n * rate / 1000.0;
     const double b = std::sqrt(2.0) * w, c = w * w;
@@ -77,23 +79,15 @@ void ofSoundClockFilter::update(double millis, std::uint64_t frame) {
     millisPerFrame = rate + bend;
 }
 
-// True while the line bends toward a step instead of following the loop.
-bool ofSoundClockFilter::followStep(double e) {
+// True when the errors have stood beyond a step long enough.
+bool ofSoundClockFilter::isStep(double e) {
     int sign = e > 0 ? 1 : -1;
     if (std::fabs(e) > stepMillis) {
         beyond = beyond * sign > 0 ? beyond + sign : sign;
     } else {
         beyond = 0;
     }
-    if (slewing == 0 && std::abs(beyond) >= stepCallbacks) slewing = sign;
-    if (slewing != 0 && (std::fabs(e) < 1.0 || e * slewing < 0)) {
-        // The rest is the loop's, widened again for a few seconds so that it
-        // takes up what the noisy error left over quickly.
-        slewing = 0;
-        loopStart = updates - int(2000.0 / (nominal * 512));
-    }
-    if (slewing == 0) return false;
-    double slew = std::clamp(std::fabs(e) / (1000.0 * stepSeconds), minSlew, maxSlew);
-    millisPerFrame = rate * (1 + slew * slewing);
+    if (std::abs(beyond) < stepCallbacks) return false;
+    beyond = 0;
     return true;
 }

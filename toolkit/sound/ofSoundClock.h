@@ -4,13 +4,13 @@
 // stream frames, so that a sound can be placed on the exact frame where it
 // belongs whatever the frame rate.
 //
-// With a device open the mapping follows the audio callbacks: each callback
-// reads the program clock, and a delay-locked loop smooths those readings into
-// a line through the frames, so callback jitter stays out of the mapping and a
-// drift, stall or underrun is absorbed gradually: the line never jumps, its
-// slope bends at most 2 % away from the rate the loop has learnt, and a step
-// (a stall, an underrun) is taken up over about two seconds at a bend of 1 %
-// to 5 %.
+// Musical time is the count of frames the mixer has rendered: every ball's
+// impacts are placed on those frames by the rendering side itself (see
+// ofSoundSchedule.h). With a device open, musical time starts once the stream
+// takes frames at its steady rate and stops whenever the device takes none.
+// The mapping to the program clock only places pictures: each callback reads
+// the program clock, and a delay-locked loop smooths those readings into a
+// line through the frames, re-anchored on a step (an underrun, a stall).
 //
 // Without a device (tests, offline rendering) the same functions run on an
 // exact line: frame F sounds at origin + F * 1000 / rate milliseconds, and
@@ -18,7 +18,7 @@
 //     ofSoundClockSetOfflineOrigin(t0);              // frame 0 sounds at t0
 //     for each picture frame at time t:
 //         ofTestSetElapsedTimeMillisPrecise(t);      // the settable program clock
-//         scene.update();                            // schedules what falls due
+//         scene.update();                            // sends what changed
 //         ofSoundRender(buf, int(ofSoundClockFrameAt(t + frameMillis)
 //                                - ofSoundClockFramesRendered()));
 #include <cstdint>
@@ -39,9 +39,19 @@ std::uint64_t ofSoundClockFrameAt(double millis);
 // One device block in milliseconds (512 frames at the offline rate without a
 // device). Main thread.
 double ofSoundClockBlockMillis();
-// The constant delay added to every scheduled sound so that it can be placed
-// exactly: one device block plus a margin for callback jitter. Main thread.
-double ofSoundClockLatencyMillis();
+// The musical frame a picture drawn now shows: the frame heard when it
+// appears, displayMillis from now. It never goes backwards and never passes
+// the frames rendered; 0 until the music has started. Without a device, the
+// exact line at the program clock. Main thread.
+double ofSoundClockPictureFrame(double displayMillis);
+// The music has started (the stream takes frames steadily; always without a
+// device), and how long the stream took to get there from its first
+// callback, ms. Main thread.
+bool ofSoundClockMusicStarted();
+double ofSoundClockStartMillis();
+// Main thread: waits until the rendering side has taken the waiting requests,
+// at most maxMillis. True when it has (at once without a device).
+bool ofSoundClockWaitForRequests(double maxMillis);
 // Without a device: the program time of frame 0 (0 until set; reset by
 // ofSoundResetForTesting). Main thread; ignored while a device is open.
 void ofSoundClockSetOfflineOrigin(double millis);
@@ -64,12 +74,11 @@ public:
 
 private:
     void warmUp(double millis, std::uint64_t frame);
-    bool followStep(double error);
+    bool isStep(double error);
     double nominal;         // ms per frame
     double rate;            // the loop's estimate of ms per frame, near nominal
     double offset;          // warm-up: earliest callback line seen, millis - frame * nominal
     double lastMillis = 0;  // warm-up: the previous callback's time
     int beyond = 0;         // callbacks in a row off by a step, signed by direction
-    int slewing = 0;        // -1 or 1 while the line bends toward a step
     int loopStart = 0;      // callback from which the loop's bandwidth narrows
 };

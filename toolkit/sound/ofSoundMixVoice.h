@@ -11,7 +11,7 @@
 constexpr std::uint64_t ofSoundNever = ~std::uint64_t(0);
 
 struct ofSoundMixVoice {
-    std::uint64_t id;
+    std::uint64_t id;          // handle: slot in the low 32 bits, the slot's generation above
     const float* data;         // frame 0 of a padded ofSoundBuffer
     int channels;              // 1 (played on both sides) or 2
     std::uint64_t pos;         // current read position, frames * 2^32
@@ -23,6 +23,7 @@ struct ofSoundMixVoice {
     int rampFrames;            // length of the stop ramp, output frames, >= 1
     std::uint64_t startFrame;  // stream frame of the first sample (0: at once)
     std::uint64_t stopFrame;   // stream frame where the stop ramp begins; ofSoundNever if none
+    std::int32_t source = -1;  // slot of the periodic source that started it; -1 for a player's
 };
 
 // Adds the voice into the block of interleaved stereo that holds stream frames

@@ -20,36 +20,28 @@ Mixer& mixer() {
 
 namespace {
 
+// Frees the voice's place: a player's voice is reported to the main thread,
+// an impact's slot goes back to the rendering side's own stack.
 void finish(Mixer& m, std::size_t index) {
-    // Cannot fail: every voice has a record, and records are capped at the
-    // queue's size (see maxRecords).
-    m.finished.push(m.voices[index].id);
-    m.voices[index] = m.voices.back();
+    const ofSoundMixVoice& v = m.voices[index];
+    const std::uint32_t slot = slotOf(v.id);
+    m.where[slot] = -1;
+    if (slot < playerSlots) {
+        // Cannot fail: a player's voice holds one of playerSlots records.
+        m.finished.push(v.id);
+    } else {
+        m.freeImpactSlots.push_back(slot);
+        sourceVoiceEnded(m, v.source);
+    }
+    if (index + 1 != m.voices.size()) {
+        m.voices[index] = m.voices.back();
+        m.where[slotOf(m.voices[index].id)] = std::int32_t(index);
+    }
     m.voices.pop_back();
 }
 
-// Makes room when every slot is taken: an ending voice goes first, else the oldest.
-void steal(Mixer& m) {
-    std::size_t victim = 0;
-    for (std::size_t i = 0; i < m.voices.size(); ++i) {
-        const ofSoundMixVoice& v = m.voices[i];
-        bool better = v.rampLeft >= 0 && m.voices[victim].rampLeft < 0;
-        bool same = (v.rampLeft >= 0) == (m.voices[victim].rampLeft >= 0);
-        if (better || (same && v.id < m.voices[victim].id)) victim = i;
-    }
-    finish(m, victim);
-}
-
-ofSoundMixVoice* find(Mixer& m, std::uint64_t id, std::size_t& index) {
-    for (index = 0; index < m.voices.size(); ++index) {
-        if (m.voices[index].id == id) return &m.voices[index];
-    }
-    return nullptr;
-}
-
 void stop(Mixer& m, std::uint64_t id, std::uint64_t frame) {
-    std::size_t i;
-    ofSoundMixVoice* v = find(m, id, i);
+    ofSoundMixVoice* v = findVoice(m, id);
     if (v && v->rampLeft < 0) v->stopFrame = std::min(v->stopFrame, frame);
 }
 
@@ -57,10 +49,9 @@ void stop(Mixer& m, std::uint64_t id, std::uint64_t frame) {
 // about to be rendered): the whole voice if it has not begun, else its stop.
 void cancel(Mixer& m, std::uint64_t id, std::uint64_t from) {
     from = std::max(from, m.framesRendered.load(std::memory_order_relaxed));
-    std::size_t i;
-    ofSoundMixVoice* v = find(m, id, i);
+    ofSoundMixVoice* v = findVoice(m, id);
     if (!v) return;
-    if (v->startFrame >= from) return finish(m, i);
+    if (v->startFrame >= from) return finish(m, std::size_t(m.where[slotOf(id)]));
     if (v->rampLeft < 0 && v->stopFrame != ofSoundNever && v->stopFrame >= from) {
         v->stopFrame = ofSoundNever;
     }
@@ -71,16 +62,23 @@ void cancel(Mixer& m, std::uint64_t id, std::uint64_t from) {
 void apply(Mixer& m, const Command& c) {
     const std::uint64_t next = m.framesRendered.load(std::memory_order_relaxed);
     switch (c.kind) {
-        case Command::Start:
-            if (m.voices.size() >= maxVoices) steal(m);
-            m.voices.push_back(c.voice);
-            m.voices.back().startFrame = std::max(c.voice.startFrame, next);
+        case Command::Start: {
+            ofSoundMixVoice v = c.voice;
+            v.startFrame = std::max(c.voice.startFrame, next);
+            if (!addVoice(m, v)) {
+                m.voicesDropped.fetch_add(1, std::memory_order_relaxed);
+                m.finished.push(v.id);
+            }
             break;
+        }
         case Command::Stop:
             stop(m, c.id, std::max(c.frame, next));
             break;
         case Command::Cancel:
             cancel(m, c.id, c.frame);
+            break;
+        default:
+            applySource(m, c);
             break;
     }
 }
@@ -136,8 +134,19 @@ ofSoundBackend backendChoice = ofSoundBackend::Auto;
 
 }  // namespace
 
+// Until the stream takes frames at its steady rate nothing is rendered and
+// musical time stands at frame 0; from then on every callback renders the
+// next frames of the music, so a device that takes no frames stops it.
 void deviceRender(Mixer& m, float* out, int frames) {
-    double now = ofGetElapsedTimeMillisPrecise();
+    const double now = ofGetElapsedTimeMillisPrecise();
+    if (!m.musicStarted.load(std::memory_order_relaxed)) {
+        if (!m.start.update(now, frames)) {
+            m.onsetCount = 0;
+            std::fill(out, out + 2 * std::size_t(frames), 0.0f);
+            return;
+        }
+        m.musicStarted.store(true, std::memory_order_release);
+    }
     m.filter->update(now, m.framesRendered.load(std::memory_order_relaxed));
     publish(m.line, *m.filter);
     renderBlock(m, out, frames);
@@ -155,13 +164,33 @@ void countCallback(Mixer& m, std::uint64_t startNanos, int frames) {
     m.callbacks.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The recorder's state is made here too, so that the first callback
+// allocates nothing.
 void startClock(Mixer& m, int rate) {
+    ofSoundRecorderPrepare();
+    m.start = ofSoundStartDetector(double(rate));
+    m.musicStarted.store(false);
+    m.lastPicture = 0;
     m.outRate.store(rate);
     m.filter = std::make_unique<ofSoundClockFilter>(1000.0 / rate);
     ofSoundClockFilter start(1000.0 / rate);
     start.frame0 = m.framesRendered.load();
     start.millis0 = ofGetElapsedTimeMillisPrecise();
     publish(m.line, start);
+}
+
+bool addVoice(Mixer& m, const ofSoundMixVoice& v) {
+    if (m.voices.size() >= maxVoices) return false;
+    m.where[slotOf(v.id)] = std::int32_t(m.voices.size());
+    m.voices.push_back(v);
+    return true;
+}
+
+ofSoundMixVoice* findVoice(Mixer& m, std::uint64_t handle) {
+    const std::uint32_t slot = slotOf(handle);
+    if (slot >= voiceSlots || m.where[slot] < 0) return nullptr;
+    ofSoundMixVoice& v = m.voices[std::size_t(m.where[slot])];
+    return v.id == handle ? &v : nullptr;
 }
 
 void applyWaiting(Mixer& m) {
@@ -175,6 +204,8 @@ void renderBlock(Mixer& m, float* out, int frames) {
     std::fill(out, out + 2 * std::size_t(frames), 0.0f);
     applyWaiting(m);
     const std::uint64_t blockStart = m.framesRendered.load(std::memory_order_relaxed);
+    m.onsetCount = 0;
+    scheduleImpacts(m, blockStart, blockStart + std::uint64_t(frames));
     const int busFrames = int(m.monoBus.size());
     for (int at = 0; at < frames; at += busFrames) {
         mixVoices(m, out + 2 * at, std::min(busFrames, frames - at),
@@ -290,9 +321,16 @@ void ofSoundRender(float* out, int frames) {
 std::vector<ofSoundVoiceInfo> ofSoundGetVoices() {
     Mixer& m = mixer();
     reap(m);
-    std::vector<ofSoundVoiceInfo> out;
-    out.reserve(m.records.size());
+    std::vector<const Record*> live;
     for (const Record& r : m.records) {
+        if (r.id != 0) live.push_back(&r);
+    }
+    std::sort(live.begin(), live.end(),
+              [](const Record* a, const Record* b) { return a->serial < b->serial; });
+    std::vector<ofSoundVoiceInfo> out;
+    out.reserve(live.size());
+    for (const Record* p : live) {
+        const Record& r = *p;
         bool stopping = r.cancelled || r.stopFrame != ofSoundNever;
         out.push_back(ofSoundVoiceInfo{r.playerId, r.name, r.gain, r.speed, stopping, r.startFrame,
                                        r.cancelled ? r.startFrame : r.stopFrame});
@@ -305,16 +343,49 @@ std::uint64_t ofSoundGetVoicesStarted() {
 }
 
 std::uint64_t ofSoundGetVoicesRefused() {
-    return mixer().refused;
+    Mixer& m = mixer();
+    return m.refused + m.voicesDropped.load() + m.impactsRefused.load();
 }
+
+int ofSoundBlockOnsets(const ofSoundOnset** onsets) {
+    Mixer& m = mixer();
+    if (onsets) *onsets = m.onsets.data();
+    return int(m.onsetCount);
+}
+
+namespace {
+
+// Forgets the last voice as the rendering side would, keeping the slot stacks whole.
+void finishForTesting(Mixer& m) {
+    const std::uint32_t slot = slotOf(m.voices.back().id);
+    m.where[slot] = -1;
+    if (slot >= playerSlots) m.freeImpactSlots.push_back(slot);
+    m.voices.pop_back();
+}
+
+}  // namespace
 
 void ofSoundResetForTesting() {
     Mixer& m = mixer();
     if (m.device) SDL_LockAudioDevice(m.device);
     m.commands.clear();
     m.finished.clear();
-    m.voices.clear();
-    m.records.clear();
+    m.sourcesGone.clear();
+    while (!m.voices.empty()) finishForTesting(m);
+    for (Source& s : m.sources) s = Source{};
+    m.activeSources.clear();
+    m.onsetCount = 0;
+    for (std::uint32_t s = 0; s < playerSlots; ++s) m.records[s] = Record{};
+    m.freeRecords.clear();
+    for (std::uint32_t s = playerSlots; s-- > 0;) m.freeRecords.push_back(s);
+    for (SourceRecord& r : m.sourceRecords) {
+        r.buffer.reset();
+        r.inUse = false;
+    }
+    m.freeSources.clear();
+    for (std::uint32_t s = maxSources; s-- > 0;) m.freeSources.push_back(s);
+    m.finished.clear();
+    m.sourcesGone.clear();
     if (!deviceOpen(m)) {
         m.framesRendered.store(0);
         m.offlineOrigin = 0;
@@ -375,12 +446,40 @@ double ofSoundClockBlockMillis() {
     return m.blockFrames.load() * 1000.0 / m.outRate.load();
 }
 
-// The margin covers how far a callback may come early against the smoothed
-// line (a sound server that asks for two blocks at once) plus the moment
-// between reading the clock and queueing the request.
-double ofSoundClockLatencyMillis() {
-    constexpr double jitterMarginMillis = 5.0;
-    return ofSoundClockBlockMillis() + jitterMarginMillis;
+// The device holds about one block beyond the one being rendered (the sound
+// server is asked for a buffer of one block), so the frame heard at a moment
+// lies about one block behind the line's frame for it.
+double ofSoundClockPictureFrame(double displayMillis) {
+    Mixer& m = mixer();
+    if (!deviceOpen(m))
+        return std::max(0.0, ofSoundClockMillisToFrame(ofGetElapsedTimeMillisPrecise()));
+    const double now = ofGetElapsedTimeMillisPrecise() + displayMillis;
+    if (!m.musicStarted.load(std::memory_order_acquire)) return 0;
+    const double rendered = double(m.framesRendered.load(std::memory_order_acquire));
+    double f = ofSoundClockMillisToFrame(now) - m.blockFrames.load();
+    f = std::min(f, rendered);
+    m.lastPicture = std::max(m.lastPicture, f);
+    return m.lastPicture;
+}
+
+bool ofSoundClockMusicStarted() {
+    Mixer& m = mixer();
+    return !deviceOpen(m) || m.musicStarted.load(std::memory_order_acquire);
+}
+
+double ofSoundClockStartMillis() {
+    Mixer& m = mixer();
+    return m.musicStarted.load(std::memory_order_acquire) ? m.start.waitedMillis() : 0;
+}
+
+bool ofSoundClockWaitForRequests(double maxMillis) {
+    Mixer& m = mixer();
+    const double until = ofGetElapsedTimeMillisPrecise() + maxMillis;
+    while (deviceOpen(m) && m.commands.count() > 0) {
+        if (ofGetElapsedTimeMillisPrecise() >= until) return false;
+        SDL_Delay(1);
+    }
+    return true;
 }
 
 void ofSoundClockSetOfflineOrigin(double millis) {

@@ -1,7 +1,10 @@
 #pragma once
 // Inside the mixer (not for players): the state that the main thread and the
 // rendering side share, and who owns which part. The two sides talk only
-// through the two fixed queues and a few atomics; neither ever takes a lock.
+// through the fixed queues and a few atomics; neither ever takes a lock.
+// Every array is sized when the mixer is made, so the rendering side never
+// allocates, and voices and sources are reached through their slots, so no
+// request searches.
 #include <SDL.h>
 
 #include <atomic>
@@ -13,38 +16,99 @@
 #include "ofSoundBuffer.h"
 #include "ofSoundClock.h"
 #include "ofSoundMixVoice.h"
+#include "ofSoundOnsets.h"
 #include "ofSoundQueue.h"
+#include "ofSoundStart.h"
 
 namespace ofsound {
 
 constexpr int defaultRate = 48000;
-constexpr int deviceFrames = 512;
-constexpr std::size_t maxVoices = 1024;
-// Voices the main thread knows at once, sounding, waiting or ended but not yet
-// reported back. Each sends at most one report, so a report queue this size
-// never overflows.
-constexpr std::size_t maxRecords = 8192;
+// Frames the device is asked for per callback (see the README's Timing).
+constexpr int deviceFrames = 2048;
+// Frames mixed at a time: the mono bus and the offline renderer's block.
+constexpr int mixFrames = 512;
+// Voice slots: the players' come first (the main thread hands them out), the
+// impacts' after them (the rendering side hands those out).
+constexpr std::uint32_t playerSlots = 8192, impactSlots = 8192;
+constexpr std::uint32_t voiceSlots = playerSlots + impactSlots;
+// Voices sounding at once; a start beyond it is refused and counted.
+constexpr std::size_t maxVoices = 8192;
+constexpr std::uint32_t maxSources = 16384;
+constexpr std::size_t maxOnsets = 4096;
 constexpr std::size_t commandCapacity = 16384;
+
+// A handle: the slot in the low 32 bits, the slot's generation (from 1) above.
+inline std::uint64_t makeHandle(std::uint32_t slot, std::uint32_t generation) {
+    return (std::uint64_t(generation) << 32) | slot;
+}
+inline std::uint32_t slotOf(std::uint64_t handle) {
+    return std::uint32_t(handle & 0xffffffffu);
+}
 
 // A request from the main thread to the rendering side.
 struct Command {
-    enum Kind : std::uint8_t { Start, Stop, Cancel } kind;
+    enum Kind : std::uint8_t {
+        Start,         // voice: a player's voice (id: its handle)
+        Stop,          // id: voice; frame: where the ramp begins (0: at once)
+        Cancel,        // id: voice; frame: withdraw from
+        SourceAdd,     // id: source; voice: its sound; origin, period, tag; frame: from
+        SourceRetime,  // id: source; origin, period; frame: from
+        SourceSound,   // id: source; voice.gain, voice.step: for impacts from now on
+        SourceRemove,  // id: source; frame: no impact from here on
+    } kind;
     std::uint64_t id;
-    std::uint64_t frame;    // Stop: where the ramp begins (0: at once); Cancel: withdraw from
-    ofSoundMixVoice voice;  // Start only
+    std::uint64_t frame;
+    ofSoundMixVoice voice;
+    double origin = 0, period = 0;  // frames
+    int tag = -1;
 };
 
-// What the main thread knows about a voice; holds the buffer alive until the
-// rendering side reports the voice finished, so that side never frees memory.
+// What the main thread knows about a player's voice; holds the buffer alive
+// until the rendering side reports the voice finished, so that side never
+// frees memory.
 struct Record {
-    std::uint64_t id;
-    unsigned long long playerId;
+    std::uint64_t id = 0;  // handle; 0 while the slot is free
+    std::uint64_t serial = 0;
+    unsigned long long playerId = 0;
     std::string name;
     std::shared_ptr<const ofSoundBuffer> buffer;
-    float gain, speed;
-    std::uint64_t startFrame;  // 0: at once
-    std::uint64_t stopFrame;   // ofSoundNever until stopped
-    bool cancelled;
+    float gain = 0, speed = 0;
+    std::uint64_t startFrame = 0;  // 0: at once
+    std::uint64_t stopFrame = 0;   // ofSoundNever until stopped
+    bool cancelled = false;
+};
+
+// What the main thread sent about a source; holds its buffer alive until the
+// rendering side reports the source gone with its last voice.
+struct SourceRecord {
+    std::uint32_t generation = 0;
+    bool inUse = false, removed = false;
+    std::uint64_t serial = 0;
+    std::string name;
+    std::shared_ptr<const ofSoundBuffer> buffer;
+    float gain = 0, speed = 0;
+    double origin = 0, period = 0;
+    int tag = -1;
+};
+
+// A periodic source on the rendering side: impact k begins on frame
+// round(origin + (k + 1/2) * period).
+struct Source {
+    std::uint64_t handle = 0;  // 0 while the slot is free
+    double origin = 0, period = 1;
+    std::int64_t next = 0;                  // index of the next impact to begin
+    std::int64_t nextFrame = 0;             // its frame
+    std::uint64_t endFrame = ofSoundNever;  // no impact from here on
+    // A change of line waiting for its frame.
+    bool retimeWaiting = false;
+    double newOrigin = 0, newPeriod = 1;
+    std::int64_t retimeFrame = 0;
+    ofSoundMixVoice sound;  // what each impact plays: data, channels, endPos, step, gain
+    int tag = -1;
+    std::uint64_t lastVoice = 0;  // handle of the voice the last impact started
+    int liveVoices = 0;
+    std::uint32_t activeIndex = 0;  // place in Mixer::activeSources while scheduled
+    bool scheduled = false;
 };
 
 // The device line of the audio clock, written by the callback, read by the
@@ -57,22 +121,37 @@ struct ClockLine {
 
 struct Mixer {
     // Shared: each queue has one writer and one reader.
-    ofSoundQueue<Command> commands{commandCapacity};   // main -> rendering side
-    ofSoundQueue<std::uint64_t> finished{maxRecords};  // rendering side -> main
-    std::atomic<std::uint64_t> framesRendered{0};
+    ofSoundQueue<Command> commands{commandCapacity};      // main -> rendering side
+    ofSoundQueue<std::uint64_t> finished{playerSlots};    // players' voices ended
+    ofSoundQueue<std::uint32_t> sourcesGone{maxSources};  // source slots free again
+    std::atomic<std::uint64_t> framesRendered{0};  // musical time: frames since the music began
+    std::atomic<std::uint64_t> impactsStarted{0}, impactsRefused{0}, voicesDropped{0};
     std::atomic<int> outRate{defaultRate};
+    std::atomic<bool> musicStarted{false};  // the device takes frames at its steady rate
     ClockLine line;
 
     // Rendering side: the audio callback, or the main thread without a device.
-    std::vector<ofSoundMixVoice> voices;  // capacity maxVoices, never exceeded
-    std::vector<float> monoBus;           // deviceFrames, the mono voices of a block
+    std::vector<ofSoundMixVoice> voices;          // dense, capacity maxVoices, never exceeded
+    std::vector<std::int32_t> where;              // voice slot -> index in voices, -1 if none
+    std::vector<std::uint32_t> impactGeneration;  // per impact slot
+    std::vector<std::uint32_t> freeImpactSlots;   // stack of impact slots
+    std::vector<Source> sources;                  // maxSources
+    std::vector<std::uint32_t> activeSources;     // slots of sources that still schedule
+    std::vector<ofSoundOnset> onsets;             // capacity maxOnsets
+    std::size_t onsetCount = 0;
+    std::vector<float> monoBus;  // mixFrames, the mono voices of a block
     std::unique_ptr<ofSoundClockFilter> filter;
+    ofSoundStartDetector start;
 
     // Main thread.
-    std::vector<Record> records;
-    std::vector<std::uint64_t> reaped;  // scratch for reap()
-    std::uint64_t nextId = 1, started = 0, refused = 0;
+    std::vector<Record> records;  // playerSlots, by slot
+    std::vector<std::uint32_t> freeRecords;
+    std::vector<std::uint32_t> recordGeneration;  // per player slot
+    std::vector<SourceRecord> sourceRecords;      // maxSources, by slot
+    std::vector<std::uint32_t> freeSources;
+    std::uint64_t serial = 0, started = 0, refused = 0, lastDropped = 0;
     double offlineOrigin = 0;
+    double lastPicture = 0;  // the last frame ofSoundClockPictureFrame gave
     SDL_AudioDeviceID device = 0;
     bool jack = false;  // the JACK client runs the stream instead of SDL
     // Frames the device takes per callback (for the latency); any thread.
@@ -82,9 +161,21 @@ struct Mixer {
 
     Mixer() {
         voices.reserve(maxVoices);
-        monoBus.resize(deviceFrames);
-        records.reserve(maxRecords);
-        reaped.reserve(maxRecords);
+        where.assign(voiceSlots, -1);
+        impactGeneration.assign(impactSlots, 0);
+        freeImpactSlots.reserve(impactSlots);
+        for (std::uint32_t s = impactSlots; s-- > 0;) freeImpactSlots.push_back(playerSlots + s);
+        sources.resize(maxSources);
+        activeSources.reserve(maxSources);
+        onsets.resize(maxOnsets);
+        monoBus.resize(mixFrames);
+        records.resize(playerSlots);
+        recordGeneration.assign(playerSlots, 0);
+        freeRecords.reserve(playerSlots);
+        for (std::uint32_t s = playerSlots; s-- > 0;) freeRecords.push_back(s);
+        sourceRecords.resize(maxSources);
+        freeSources.reserve(maxSources);
+        for (std::uint32_t s = maxSources; s-- > 0;) freeSources.push_back(s);
     }
 };
 
@@ -114,10 +205,20 @@ void jackStop(Mixer& m);
 void renderBlock(Mixer& m, float* out, int frames);
 // Rendering side: applies the waiting requests.
 void applyWaiting(Mixer& m);
+// Rendering side: adds a voice (its id set to a handle) on a free place; false
+// when every place is taken.
+bool addVoice(Mixer& m, const ofSoundMixVoice& v);
+// Rendering side: the voice with this handle, or null once it has ended.
+ofSoundMixVoice* findVoice(Mixer& m, std::uint64_t handle);
+// Rendering side: the source requests, and the impacts of [from, to).
+void applySource(Mixer& m, const Command& c);
+void scheduleImpacts(Mixer& m, std::uint64_t from, std::uint64_t to);
+// Rendering side: a voice of the source ended.
+void sourceVoiceEnded(Mixer& m, std::int32_t source);
 // Main thread: hands a request over (applied at once when no device is open).
 // False when the queue is full and the request was dropped.
 bool send(Mixer& m, const Command& c);
-// Main thread: forgets the records of voices the rendering side has finished.
+// Main thread: frees the records of voices and sources the rendering side has finished.
 void reap(Mixer& m);
 
 }  // namespace ofsound

@@ -144,7 +144,7 @@ bool ofSoundStartRecording(const std::string& path, std::string& error, bool* ex
     const bool made = r.file.open(path, r.rate, 2, error, ofSoundWavWriter::Create::exclusive);
     if (existed != nullptr) *existed = r.file.alreadyExists();
     if (!made) return false;
-    if (r.ring.empty()) r.ring.assign(2 * ringFrames, 0.0f);
+    ofSoundRecorderPrepare();
     r.path = path;
     r.writeFrames.store(0);
     r.readFrames.store(0);
@@ -182,6 +182,11 @@ ofSoundRecordingStatus ofSoundGetRecordingStatus() {
     s.droppedBlocks = r.dropped.load();
     s.path = r.path;
     return s;
+}
+
+void ofSoundRecorderPrepare() {
+    Recorder& r = recorder();
+    if (r.ring.empty()) r.ring.assign(2 * ringFrames, 0.0f);
 }
 
 void ofSoundRecorderFeed(const float* interleaved, int frames) {

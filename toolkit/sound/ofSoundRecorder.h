@@ -28,6 +28,10 @@ void ofSoundStopRecording();
 // full disk) has been ended by the call that reports its error.
 ofSoundRecordingStatus ofSoundGetRecordingStatus();
 
+// Main thread, before the device starts: makes the recorder's state (its
+// ring, about 2 MiB), so that no callback ever allocates it.
+void ofSoundRecorderPrepare();
+
 // Rendering side of the mixer (the audio callback, or the main thread without
 // a device): hands one rendered block of interleaved stereo to the recording,
 // if one runs. Never waits, never allocates.

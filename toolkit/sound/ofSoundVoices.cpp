@@ -1,5 +1,6 @@
 // The main thread's side of the mixer: voice records and the requests that
-// start, stop and withdraw voices.
+// start, stop and withdraw voices. A voice is reached through its slot, so a
+// stop or cancel costs the same however many voices sound.
 #include <algorithm>
 
 #include "ofLog.h"
@@ -31,25 +32,38 @@ void sendStop(Mixer& m, Record& r, std::uint64_t frame) {
     }
 }
 
-// Withdraws, for the voices `which` picks, what has not happened at fromFrame.
-template <typename Which>
-void cancelVoices(Mixer& m, std::uint64_t fromFrame, Which which) {
-    reap(m);
-    for (Record& r : m.records) {
-        if (!which(r) || r.cancelled) continue;
-        bool waiting = r.startFrame != ofSoundAtOnce && r.startFrame >= fromFrame;
-        bool stopLater = r.stopFrame != ofSoundNever && r.stopFrame >= fromFrame;
-        if (!waiting && !stopLater) continue;
-        if (!send(m, Command{Command::Cancel, r.id, fromFrame, {}})) {
-            refuse(m, "a cancel request was dropped, the audio device does not keep up");
-            continue;
-        }
-        if (waiting) {
-            r.cancelled = true;
-        } else {
-            r.stopFrame = ofSoundNever;
-        }
+// The record of a voice that is still known, or null.
+Record* recordOf(Mixer& m, std::uint64_t handle) {
+    const std::uint32_t slot = slotOf(handle);
+    if (handle == 0 || slot >= playerSlots) return nullptr;
+    Record& r = m.records[slot];
+    return r.id == handle ? &r : nullptr;
+}
+
+void cancelOne(Mixer& m, Record& r, std::uint64_t fromFrame) {
+    if (r.id == 0 || r.cancelled) return;
+    bool waiting = r.startFrame != ofSoundAtOnce && r.startFrame >= fromFrame;
+    bool stopLater = r.stopFrame != ofSoundNever && r.stopFrame >= fromFrame;
+    if (!waiting && !stopLater) return;
+    if (!send(m, Command{Command::Cancel, r.id, fromFrame, {}})) {
+        refuse(m, "a cancel request was dropped, the audio device does not keep up");
+        return;
     }
+    if (waiting) {
+        r.cancelled = true;
+    } else {
+        r.stopFrame = ofSoundNever;
+    }
+}
+
+void logDropped(Mixer& m) {
+    std::uint64_t dropped = m.voicesDropped.load(std::memory_order_relaxed) +
+                            m.impactsRefused.load(std::memory_order_relaxed);
+    if (dropped == m.lastDropped) return;
+    ofLogWarning() << "sound: " << (dropped - m.lastDropped)
+                   << " voices found every place taken and were not played (" << dropped
+                   << " so far)";
+    m.lastDropped = dropped;
 }
 
 }  // namespace
@@ -64,14 +78,21 @@ bool send(Mixer& m, const Command& c) {
 
 void reap(Mixer& m) {
     std::uint64_t id;
-    m.reaped.clear();
-    while (m.finished.pop(id)) m.reaped.push_back(id);
-    if (m.reaped.empty()) return;
-    std::sort(m.reaped.begin(), m.reaped.end());
-    auto gone = [&](const Record& r) {
-        return std::binary_search(m.reaped.begin(), m.reaped.end(), r.id);
-    };
-    m.records.erase(std::remove_if(m.records.begin(), m.records.end(), gone), m.records.end());
+    while (m.finished.pop(id)) {
+        Record* r = recordOf(m, id);
+        if (!r) continue;
+        *r = Record{};
+        m.freeRecords.push_back(slotOf(id));
+    }
+    std::uint32_t slot;
+    while (m.sourcesGone.pop(slot)) {
+        SourceRecord& s = m.sourceRecords[slot];
+        s.inUse = false;
+        s.buffer.reset();
+        s.name.clear();
+        m.freeSources.push_back(slot);
+    }
+    logDropped(m);
 }
 
 }  // namespace ofsound
@@ -82,13 +103,17 @@ std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
     Mixer& m = mixer();
     if (!q.buffer) return 0;
     reap(m);
-    if (m.records.size() >= maxRecords) {
+    if (m.freeRecords.empty()) {
         refuse(m, "too many voices at once; a voice was not started");
         return 0;
     }
+    const std::uint32_t slot = m.freeRecords.back();
+    Record& r = m.records[slot];
+    const std::uint32_t generation = ++m.recordGeneration[slot];
     const int outRate = m.outRate.load();
     ofSoundMixVoice v{};
-    v.id = m.nextId;
+    v.id = makeHandle(slot, generation);
+    v.source = -1;
     v.data = q.buffer->data();
     v.channels = q.buffer->channels;
     v.endPos = std::uint64_t(q.buffer->frames) << 32;
@@ -99,46 +124,64 @@ std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
     v.rampFrames = std::max(1, int(outRate * ofSoundStopRampMillis / 1000.0f + 0.5f));
     v.startFrame = q.startFrame;
     v.stopFrame = ofSoundNever;
+    // Filled in before the request goes: without a device it is applied at
+    // once and may already be reported finished.
+    r = Record{v.id,   ++m.serial, q.playerId,   q.name,       q.buffer,
+               q.gain, q.speed,    q.startFrame, ofSoundNever, false};
+    m.freeRecords.pop_back();
     if (!send(m, Command{Command::Start, v.id, 0, v})) {
+        r = Record{};
+        m.freeRecords.push_back(slot);
         refuse(m, "a start request was dropped, the audio device does not keep up");
         return 0;
     }
-    std::uint64_t id = m.nextId++;
     ++m.started;
-    m.records.push_back(Record{id, q.playerId, q.name, q.buffer, q.gain, q.speed, q.startFrame,
-                               ofSoundNever, false});
-    return id;
+    return v.id;
 }
 
 void ofSoundStopVoice(std::uint64_t voiceId, std::uint64_t atFrame) {
     Mixer& m = mixer();
     reap(m);
-    for (Record& r : m.records) {
-        if (r.id == voiceId) return sendStop(m, r, atFrame);
-    }
+    if (Record* r = recordOf(m, voiceId)) sendStop(m, *r, atFrame);
 }
 
 void ofSoundStopPlayerVoices(unsigned long long playerId, std::uint64_t atFrame) {
     Mixer& m = mixer();
     reap(m);
     for (Record& r : m.records) {
-        if (r.playerId != playerId) continue;
+        if (r.id == 0 || r.playerId != playerId) continue;
         // A stop at a frame ends only the voices that begin before it.
         if (atFrame == ofSoundAtOnce || r.startFrame < atFrame) sendStop(m, r, atFrame);
     }
 }
 
 void ofSoundCancelPlayerVoices(unsigned long long playerId, std::uint64_t fromFrame) {
-    cancelVoices(mixer(), fromFrame, [&](const Record& r) { return r.playerId == playerId; });
-}
-
-void ofSoundCancelScheduled() {
-    cancelVoices(mixer(), ofSoundAtOnce, [](const Record&) { return true; });
+    Mixer& m = mixer();
+    reap(m);
+    for (Record& r : m.records) {
+        if (r.playerId == playerId) cancelOne(m, r, fromFrame);
+    }
 }
 
 bool ofSoundPlayerSounding(unsigned long long playerId) {
     Mixer& m = mixer();
     reap(m);
-    return std::any_of(m.records.begin(), m.records.end(),
-                       [&](const Record& r) { return r.playerId == playerId && !stopping(r); });
+    return std::any_of(m.records.begin(), m.records.end(), [&](const Record& r) {
+        return r.id != 0 && r.playerId == playerId && !stopping(r);
+    });
+}
+
+void ofSoundCancelScheduled() {
+    Mixer& m = mixer();
+    reap(m);
+    for (Record& r : m.records) cancelOne(m, r, ofSoundAtOnce);
+    for (std::uint32_t slot = 0; slot < maxSources; ++slot) {
+        SourceRecord& s = m.sourceRecords[slot];
+        if (!s.inUse || s.removed) continue;
+        if (send(m, Command{Command::SourceRemove, makeHandle(slot, s.generation), 0, {}})) {
+            s.removed = true;
+        } else {
+            refuse(m, "a source's end was dropped, the audio device does not keep up");
+        }
+    }
 }

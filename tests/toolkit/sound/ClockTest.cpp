@@ -1,5 +1,6 @@
 // The audio clock: the smoothed mapping from stream frames to the program
-// clock under callback jitter and a stall, and the exact offline line.
+// clock under callback jitter and a stall, the start of a stream, and the
+// exact offline line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "SoundTestSupport.h"
+#include "ofAppState.h"
 #include "ofSoundClock.h"
 #include "ofSoundMixer.h"
+#include "ofSoundStart.h"
 
 namespace {
 
@@ -35,32 +38,56 @@ struct Schedule {
     }
 };
 
-TEST(SoundClock, LineFollowsJitteryCallbacksAndAbsorbsAStallWithoutAJump) {
+TEST(SoundClock, LineFollowsJitteryCallbacksAndTakesUpAStallAtOnce) {
     Schedule s;
     ofSoundClockFilter f(msPerFrame);
-    const int warmUp = 24, settled = int(20 * rate / block), total = int(100 * rate / block);
-    double worstBefore = 0, worstStep = 0;
-    int lastOff = 0;  // the last callback after the stall still 0.1 ms off or more
+    const int settled = int(20 * rate / block), total = int(60 * rate / block);
+    double worstBefore = 0, worstAfter = 0;
     for (int i = 0; i < total; ++i) {
         std::uint64_t frame = std::uint64_t(i) * block;
-        double predicted = f.millis0 + double(frame - f.frame0) * f.millisPerFrame;
         f.update(s.callbackTime(frame, i), frame);
-        if (i <= warmUp) continue;
-        // Never a jump: each line starts where the one before stood, and
-        // its slope stays within 5 % of the nominal rate (the device runs
-        // at its nominal rate here).
-        worstStep = std::max(worstStep, std::fabs(f.millis0 - predicted));
-        EXPECT_NEAR(f.millisPerFrame / msPerFrame, 1.0, 0.05 + 1e-12) << "callback " << i;
         double error = std::fabs(f.millis0 - s.due(frame, i));
         if (i >= settled && i < s.stallAt) worstBefore = std::max(worstBefore, error);
-        if (i >= s.stallAt && error >= 0.1) lastOff = i;
+        // A second after the stall the pictures are back on the sound.
+        if (i >= s.stallAt + int(rate / block)) worstAfter = std::max(worstAfter, error);
+        EXPECT_NEAR(f.millisPerFrame / msPerFrame, 1.0, 0.08) << "callback " << i;
     }
     EXPECT_LT(worstBefore, 0.1) << "ms off after settling";
-    EXPECT_LT(worstStep, 1e-9) << "ms jumped";
-    double secondsToSettle = (lastOff - s.stallAt) * block / rate;
-    EXPECT_LT(secondsToSettle, 40.0) << "to settle after the stall";
-    // Absorbing 60 ms at no more than a 5 % bend takes more than a second.
-    EXPECT_GT(secondsToSettle, 1.2);
+    EXPECT_LT(worstAfter, 1.0) << "ms off a second after the stall";
+}
+
+// A new stream counts as steady once a few callbacks in a row take frames at
+// the device's rate: not during the pause after its first block, nor in the
+// burst that refills the server's buffer after it.
+TEST(SoundClock, MusicStartsWhenTheStreamTakesFramesSteadily) {
+    const double blockMs = 2048 * msPerFrame;
+    struct Case {
+        const char* name;
+        std::vector<double> gaps;  // ms before each callback after the first
+        double startsAfter;        // ms from the first callback
+    };
+    std::vector<double> steady(20, blockMs);
+    std::vector<double> held = {1200, 1, 1, 1};
+    held.insert(held.end(), steady.begin(), steady.end());
+    const Case cases[] = {
+        {"steady from the first block", steady, 3 * blockMs},
+        {"one block, held 1.2 s, a burst, then steady", held, 1203 + 3 * blockMs},
+        {"never steady: starts after the give-up time", std::vector<double>(700, 5.0), 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofSoundStartDetector d(rate);
+        double t = 1000;
+        bool started = d.update(t, 2048);
+        for (double gap : c.gaps) {
+            if (started) break;
+            t += gap;
+            started = d.update(t, 2048);
+        }
+        ASSERT_TRUE(started);
+        EXPECT_NEAR(d.waitedMillis(), c.startsAfter, 1e-6);
+        EXPECT_TRUE(d.update(t + 500, 2048)) << "once steady, for good";
+    }
 }
 
 // Without a device the line is exact: frame F sounds at origin + F / rate, the
@@ -77,8 +104,8 @@ TEST(SoundClock, OfflineLineRunsOnRenderedFramesAndTheSettableOrigin) {
     soundtest::render(1000);
     EXPECT_EQ(ofSoundClockFramesRendered(), 1000u);
     EXPECT_EQ(ofSoundClockEarliestFrame(), 1000u);
-    EXPECT_NEAR(ofSoundClockBlockMillis(), 512 / 48.0, 1e-12);
-    EXPECT_GT(ofSoundClockLatencyMillis(), ofSoundClockBlockMillis());
+    ofTestSetElapsedTimeMillisPrecise(2000.0);
+    EXPECT_DOUBLE_EQ(ofSoundClockPictureFrame(16.0), 48000.0) << "no display delay offline";
     ofSoundResetForTesting();
     EXPECT_EQ(ofSoundClockFramesRendered(), 0u);
     EXPECT_DOUBLE_EQ(ofSoundClockFrameToMillis(0), 0.0);
