@@ -144,13 +144,13 @@ void BM_ElementFrames(benchmark::State& state) {
     std::vector<std::unique_ptr<SphereElement>> elements;
     for (int i = 0; i < 500; ++i) {
         float d = 310.0f + 40.0f * float(i % 5);  // tracks of 80 to 240 units
-        elements.push_back(
-            std::make_unique<SphereElement>(ofVec2f(0, 0), ofVec2f(d, 0), 0.5f, -7 * i, 0));
-        if (!loaded) elements.back()->player.unloadSound();
+        // Sample 9 is not in the bank: the element runs without a sound.
+        elements.push_back(std::make_unique<SphereElement>(ofVec2f(0, 0), ofVec2f(d, 0), 0.5f,
+                                                           -7 * i, loaded ? 0 : 9));
     }
     std::vector<float> out(2 * 800);
     double now = 0;
-    std::uint64_t before = ofSoundGetVoicesStarted();
+    std::uint64_t before = ofSoundGetImpactsStarted();
     for (auto _ : state) {
         state.PauseTiming();
         now += 1000.0 / 60;
@@ -160,7 +160,7 @@ void BM_ElementFrames(benchmark::State& state) {
         state.ResumeTiming();
         for (auto& e : elements) e->update();
     }
-    double impacts = double(ofSoundGetVoicesStarted() - before);
+    double impacts = double(ofSoundGetImpactsStarted() - before);
     state.counters["impacts_per_frame"] = impacts / double(state.iterations());
     state.counters["per_frame"] = benchmark::Counter(
         double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -204,8 +204,8 @@ TEST_F(Render, TwoRendersOfOneSceneAreTheSameBytes) {
 }
 
 // Impact k of a ball falls at (pi/2 + k pi) * ballDistance / bounceSpeed ms
-// after its start; it sounds on the output frame of that time plus the audio
-// clock's constant latency, whatever the picture frames.
+// after its start, on musical time: the output frame of that time exactly,
+// whatever the picture frames.
 TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
     for (int distance : {80, 200}) {
         SCOPED_TRACE(distance);
@@ -213,11 +213,11 @@ TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
         auto sound = ofSoundLoadBuffer(out);
         ASSERT_TRUE(sound);
         std::vector<long long> expected;
-        const double period = M_PI * distance / 0.7;
+        const double origin = -1000 * 48000 / 1000.0;
+        const double period = M_PI * distance / double(0.7f) * 48000 / 1000.0;
         for (int k = 0;; ++k) {
-            double impactMs = M_PI / 2 * distance / 0.7 + k * period - 1000;
-            if (impactMs < 0) continue;
-            long long at = std::llround((impactMs + ofSoundClockLatencyMillis()) * 48);
+            long long at = (long long)std::floor(origin + (k + 0.5) * period + 0.5);
+            if (at < 0) continue;
             if (at >= 4 * 48000) break;
             expected.push_back(at);
         }

@@ -462,19 +462,20 @@ TEST_F(SceneFileTest, HeldSliderWarnsOnceNotAtEveryImpact) {
     ASSERT_EQ(scene->spheres.size(), 1u);
     Sphere* s = scene->spheres[0];
     ofLogCapture(true);
-    std::uint64_t before = ofSoundGetVoicesStarted();
+    std::uint64_t before = ofSoundGetImpactsStarted();
+    std::vector<float> block(2 * 240);
     for (int t = 0; t <= 80000; t += 5) {
         ofTestSetElapsedTimeMillis(t);
         s->update();
+        ofSoundRender(block.data(), 240);
     }
-    ASSERT_GE(ofSoundGetVoicesStarted() - before, 100u);
+    ASSERT_GE(ofSoundGetImpactsStarted() - before, 100u);
     int speedLines = 0;
     for (const std::string& line : ofLogCaptured()) {
         if (line.find("speed") != std::string::npos) speedLines++;
     }
     EXPECT_TRUE(logged("out of range"));
-    EXPECT_TRUE(logged("100 times so far"));
-    EXPECT_EQ(speedLines, 3) << "the first, the 10th and the 100th";
+    EXPECT_EQ(speedLines, 1) << "a value held is told once";
 }
 
 // A ball made after 24.8 days of running keeps its phase origin whole in the

@@ -125,10 +125,9 @@ std::vector<std::string> BankTest::elementFiles() {
     std::vector<std::string> files;
     for (int id = 0; id < static_cast<int>(Sampler::samples.size()); ++id) {
         SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0.5f, 0, id);
-        const std::uint64_t before = ofSoundGetVoicesStarted();
-        e.player.play();
-        files.push_back(
-            ofSoundGetVoicesStarted() == before ? "-" : fileName(ofSoundGetVoices().back().path));
+        e.update();
+        std::vector<ofSoundSourceInfo> sources = ofSoundGetSources();
+        files.push_back(sources.empty() ? "-" : fileName(sources.back().path));
     }
     return files;
 }

@@ -53,7 +53,6 @@ protected:
         DebugDisplay::messages.clear();
         DebugDisplay::notify("", 0);
         DebugDisplay::status.clear();
-        SphereElement::lateImpactsPlayed = SphereElement::lateImpactsDropped = 0;
         ofTestDestroyContext();
         TempDataTest::TearDown();
     }
@@ -153,11 +152,4 @@ TEST_F(DisplayTest, EmptyDisplayDrawsNothing) {
     DebugDisplay::draw();
     const Box ink = inkBox(ofTestReadPixels(), [](int r, int g, int b) { return r + g + b < 760; });
     EXPECT_LT(ink.right, 0);
-}
-
-TEST_F(DisplayTest, LateImpactReportIsEmptyUntilThereAreAny) {
-    EXPECT_EQ(testApp::lateImpactReport(), "");
-    SphereElement::lateImpactsPlayed = 2;
-    SphereElement::lateImpactsDropped = 5;
-    EXPECT_EQ(testApp::lateImpactReport(), "late impacts: 2 played late, 5 dropped");
 }

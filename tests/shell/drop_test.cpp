@@ -192,7 +192,7 @@ TEST_F(DropTest, ANewSampleSoundsFromANewSphere) {
     for (int t = 0; t < 1000 && !heard; t += 16) {
         ofTestSetElapsedTimeMillis(t);
         sphere.update();
-        for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
+        for (const ofSoundSourceInfo& v : ofSoundGetSources()) {
             heard = heard || v.path.find("sfx/2.wav") != std::string::npos;
         }
     }

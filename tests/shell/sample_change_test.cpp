@@ -74,13 +74,14 @@ protected:
         for (SphereElement* e : sphere->elements) {
             EXPECT_EQ(e->sampleId, id);
             EXPECT_EQ(e->started, 1234) << "the phase origin is kept";
-            // The ball's player now sounds the new sample.
-            ofSoundResetForTesting();
-            e->player.play();
-            const std::vector<ofSoundVoiceInfo> voices = ofSoundGetVoices();
-            ASSERT_FALSE(voices.empty());
-            EXPECT_NE(voices.back().path.find("/" + std::to_string(id) + ".wav"), std::string::npos)
-                << voices.back().path;
+            // The ball now sounds the new sample, and tags its impacts with it.
+            e->update();
+            bool heard = false;
+            for (const ofSoundSourceInfo& v : ofSoundGetSources()) {
+                heard = heard || (v.tag == id && v.path.find("/" + std::to_string(id) + ".wav") !=
+                                                     std::string::npos);
+            }
+            EXPECT_TRUE(heard) << "sample " << id;
         }
     }
     std::unique_ptr<testApp> app;

@@ -6,6 +6,7 @@
 
 #include "SphereTestSupport.h"
 #include "ofSoundClock.h"
+#include "ofSoundOnsets.h"
 
 using sphere_test::DataFolderTest;
 
@@ -13,30 +14,42 @@ namespace {
 
 const float step = 1.0f / 36;
 
-std::uint64_t voicesStarted() {
-    return ofSoundGetVoicesStarted();
+// What the mixer started, with the gain it played at.
+struct Heard {
+    std::vector<double> times;  // ms of musical time (frame 0 at 0 ms)
+    std::vector<float> gains;
+};
+
+// Renders up to the frame, collecting the impacts that begin.
+void renderTo(std::uint64_t until, Heard& h) {
+    std::vector<float> block(2 * 48);
+    while (ofSoundClockFramesRendered() < until) {
+        const std::uint64_t start = ofSoundClockFramesRendered();
+        int n = int(std::min<std::uint64_t>(48, until - start));
+        ofSoundRender(block.data(), n);
+        const ofSoundOnset* onsets = nullptr;
+        for (int i = 0, count = ofSoundBlockOnsets(&onsets); i < count; ++i) {
+            h.times.push_back(double(start + std::uint64_t(onsets[i].offset)) / 48.0);
+            h.gains.push_back(onsets[i].gain);
+        }
+    }
 }
 
-// The clock time an impact stands for: its voice's frame less the latency.
-double impactOf(const ofSoundVoiceInfo& v) {
-    return ofSoundClockFrameToMillis(double(v.startFrame)) - ofSoundClockLatencyMillis();
-}
-
-// Runs update() once per millisecond from `from` to `to` (inclusive) and
-// returns the impact times of the voices it scheduled, in order.
-std::vector<double> soundTimes(SphereElement& e, int from, int to) {
-    std::uint64_t before = voicesStarted();
+// Runs update() once per millisecond from `from` to `to` (inclusive), the
+// mixer rendering up to each next millisecond after it, and returns the
+// impacts it started.
+Heard heard(SphereElement& e, int from, int to) {
+    Heard h;
     for (int t = from; t <= to; t++) {
         ofTestSetElapsedTimeMillis(t);
         e.update();
+        renderTo(std::uint64_t(t + 1) * 48, h);
     }
-    std::vector<ofSoundVoiceInfo> voices = ofSoundGetVoices();
-    std::size_t added = std::size_t(voicesStarted() - before);
-    std::vector<double> times;
-    for (std::size_t i = voices.size() - std::min(added, voices.size()); i < voices.size(); ++i) {
-        times.push_back(impactOf(voices[i]));
-    }
-    return times;
+    return h;
+}
+
+std::vector<double> soundTimes(SphereElement& e, int from, int to) {
+    return heard(e, from, to).times;
 }
 
 // Impact times agree when they fall on the same output frame.
@@ -166,44 +179,37 @@ TEST_F(ElementTest, EachControlMovesOnlyAtItsZoomLevel) {
 }
 
 // Impacts come every pi x 80 / 0.7 = 359.04 ms, the first 179.52 ms after the
-// phase origin, each scheduled at its exact time and cutting the one before on
-// that same frame, with the volume and speed it had when it was scheduled.
+// phase origin, each on its exact frame, with the volume and speed the ball
+// had when it was rendered.
 TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
     ofTestSetElapsedTimeMillis(1000);
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0.5f, 1000, 0);
     ASSERT_FLOAT_EQ(e.ballDistance, 80);
-    ASSERT_TRUE(e.player.isLoaded());
+    ASSERT_TRUE(e.voice.isLoaded());
     e.setVolume(0.5f);
 
-    expectImpacts(soundTimes(e, 1000, 2000), {1179.52, 1538.56, 1897.60});
+    Heard h = heard(e, 1000, 2000);
+    expectImpacts(h.times, {1179.52, 1538.56, 1897.60});
     EXPECT_DOUBLE_EQ(e.impactTime(2) - e.impactTime(1), 3.14159265358979323846 * 80 / 0.7f);
+    for (float g : h.gains) EXPECT_FLOAT_EQ(g, 0.1f);
+    std::vector<ofSoundSourceInfo> sources = ofSoundGetSources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_NE(sources[0].path.find("0.wav"), std::string::npos);
+    EXPECT_FLOAT_EQ(sources[0].speed, 0.55f);
+    EXPECT_EQ(sources[0].tag, 0);
 
-    std::vector<ofSoundVoiceInfo> voices = ofSoundGetVoices();
-    ASSERT_EQ(voices.size(), 3u);
-    for (std::size_t i = 0; i < voices.size(); ++i) {
-        EXPECT_NE(voices[i].path.find("0.wav"), std::string::npos);
-        EXPECT_FLOAT_EQ(voices[i].gain, 0.1f);
-        EXPECT_FLOAT_EQ(voices[i].speed, 0.55f);
-        std::uint64_t cut = i + 1 < voices.size() ? voices[i + 1].startFrame : ~0ull;
-        EXPECT_EQ(voices[i].stopFrame, cut) << "each impact cuts the one before";
-    }
-
-    // A new volume reaches the impacts scheduled after it.
+    // A new volume reaches the next impact.
     e.setVolume(1);
-    expectImpacts(soundTimes(e, 2001, 2260), {2256.64});
-    EXPECT_FLOAT_EQ(ofSoundGetVoices().back().gain, 0.2f);
+    h = heard(e, 2001, 2260);
+    expectImpacts(h.times, {2256.64});
+    EXPECT_FLOAT_EQ(h.gains.at(0), 0.2f);
 }
 
 TEST_F(ElementTest, MissingSampleBouncesAndFlashesInSilence) {
     // Only sfx/0.wav exists in the test data folder.
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 9);
-    EXPECT_FALSE(e.player.isLoaded());
-    std::uint64_t before = voicesStarted();
-    for (int t = 0; t <= 200; t++) {
-        ofTestSetElapsedTimeMillis(t);
-        e.update();
-    }
-    EXPECT_EQ(voicesStarted(), before);
+    EXPECT_FALSE(e.voice.isLoaded());
+    EXPECT_TRUE(soundTimes(e, 0, 200).empty());
     EXPECT_EQ(e.flashTimer.duration, e.flashDuration);  // the impact at 180 flashed
     EXPECT_NEAR(e.ballPos.x, 350, 10);
 }
@@ -223,29 +229,27 @@ TEST_F(ElementTest, BallBouncesBetweenTrackEndAndRim) {
     EXPECT_FLOAT_EQ(e.flashTimer.getProgress(), 1);
 }
 
-// Nothing at or before the first update is heard; it schedules only what lies
-// ahead, and nothing at all when its own sign change is the one it skips.
+// Nothing at or before the first update is heard: it sounds only what lies
+// ahead of the frame it shows.
 TEST_F(ElementTest, FirstUpdateNeverSounds) {
     for (int age : {0, 100, 179, 180, 300, 600, 10000}) {
         ofSoundResetForTesting();
         ofTestSetElapsedTimeMillis(20000);
-        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 20000 - age, 0);
-        e.update();
-        for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
-            EXPECT_GT(impactOf(v), 20000) << "age " << age;
-        }
-        if (e.bounce > 0 && e.positiveHalf) {
-            EXPECT_TRUE(ofSoundGetVoices().empty()) << "age " << age;
-        }
+        ofSoundClockSetOfflineOrigin(19000);
+        std::vector<float> lead(2 * 48000);
+        ofSoundRender(lead.data(), 48000);  // musical time 1000 ms at 20000
+        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 1000 - age, 0);
+        std::vector<double> times = soundTimes(e, 20000, 20400);
+        ASSERT_FALSE(times.empty()) << "age " << age;
+        EXPECT_GT(times[0], 1000) << "age " << age;
+        ofSoundClockSetOfflineOrigin(0);
     }
 }
 
-// Two sign changes in consecutive frames sound once: at frames this far apart
-// the frame rule skips the second impact, and so does the schedule. The third
-// impact falls due 102 ms before the frame that sees it: a stall, so it is
-// dropped and counted.
-TEST_F(ElementTest, SignChangesInConsecutiveFramesSoundOnce) {
-    SphereElement::lateImpactsPlayed = SphereElement::lateImpactsDropped = 0;
+// Two sign changes in consecutive frames flash once: at frames this far
+// apart the frame rule skips the second. The sound does not follow the
+// frames: every impact is heard on its own frame.
+TEST_F(ElementTest, SignChangesInConsecutiveFramesFlashOnceAndEveryImpactSounds) {
     SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
     // Clock values (ballDistance 80, impacts at 179.5, 538.6, 897.6): 0 rests,
     // 200 past the first impact, 600 past the second, 1000 past the third.
@@ -253,18 +257,19 @@ TEST_F(ElementTest, SignChangesInConsecutiveFramesSoundOnce) {
         int t;
         bool flashes;
     } frames[] = {{0, false},   {10, false}, {200, true},  // first impact
-                  {600, false},                            // next frame: silent
+                  {600, false},                            // next frame: no flash
                   {610, false}, {1000, true}};             // a quiet frame re-arms
+    Heard h;
     for (const Frame& f : frames) {
+        // The mixer renders on between the frames, as the device would.
+        renderTo(std::uint64_t(f.t) * 48, h);
         ofTestSetElapsedTimeMillis(f.t);
         e.update();
         EXPECT_EQ(e.frameTrigger, f.flashes) << "at " << f.t;
     }
-    std::vector<double> heard;
-    for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) heard.push_back(impactOf(v));
-    expectImpacts(heard, {e.impactTime(0)});
-    EXPECT_EQ(SphereElement::lateImpactsDropped, 1);
-    EXPECT_EQ(SphereElement::lateImpactsPlayed, 0);
+    renderTo(1000 * 48, h);
+    std::vector<double> times = h.times;
+    expectImpacts(times, {e.impactTime(0), e.impactTime(1), e.impactTime(2)});
 }
 
 TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {

@@ -260,30 +260,27 @@ TEST_F(UndoTest, AnUndoDeletingTheSphereHeldSinceAnUndoDragForgetsIt) {
     frames(2);
 }
 
-// A ball taken away by an undo falls silent at once: its sounding voice
-// ramps out and no further impact of it is heard.
+// A ball taken away by an undo falls silent at once: its impacts stop from
+// the next block on, and later frames bring none back.
 TEST_F(UndoTest, SoundsOfBallsAnUndoRemovesNeverPlay) {
     viewAt(1);
     ofSoundResetForTesting();
-    auto voicesOfB = [](bool countStopping) {
+    auto sourcesOfB = [] {
         int n = 0;
-        for (const ofSoundVoiceInfo& v : ofSoundGetVoices()) {
-            if (v.path == "sfx/2.wav" && (countStopping || !v.stopping)) ++n;
-        }
+        for (const ofSoundSourceInfo& v : ofSoundGetSources()) n += v.path == "sfx/2.wav";
         return n;
     };
     ofVec2f c = b()->center;
     stroke({c, polar(c, -90, 350), polar(c, -90, 390)});  // shortest track, up
     ASSERT_EQ(b()->elements.size(), 1u);
     SphereElement* ball = b()->elements[0];
-    for (int i = 0; i < 60 && !ball->player.getIsPlaying(); ++i) frames(1);
-    ASSERT_TRUE(ball->player.getIsPlaying()) << "the new ball never sounded";
-    ASSERT_GT(voicesOfB(false), 0);
+    for (int i = 0; i < 60 && !ball->voice.isRunning(); ++i) frames(1);
+    ASSERT_TRUE(ball->voice.isRunning()) << "the new ball never sounded";
+    ASSERT_EQ(sourcesOfB(), 1);
 
     scene.undo();
-    EXPECT_EQ(voicesOfB(false), 0);
-    const int voices = voicesOfB(true);
+    EXPECT_EQ(sourcesOfB(), 0);
     frames(120);  // about five of its impacts
-    EXPECT_EQ(voicesOfB(true), voices);
+    EXPECT_EQ(sourcesOfB(), 0);
     ofSoundResetForTesting();
 }

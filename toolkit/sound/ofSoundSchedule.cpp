@@ -216,9 +216,21 @@ void ofSoundSource::setTag(int t) {
 }
 
 void ofSoundSource::setSound(float g, float s) {
-    if (!std::isfinite(g) || g < 0.0f) g = 0.0f;
-    if (!std::isfinite(s) || s <= 0.0f) s = 1.0f;
-    s = std::clamp(s, 1.0f / 64.0f, 64.0f);
+    // Told once for a value held frame after frame, not at every call.
+    if (g == askedGain && s == askedSpeed) return;
+    askedGain = g;
+    askedSpeed = s;
+    if (!std::isfinite(g) || g < 0.0f) {
+        ofLogWarningRepeated("sound: source gain not a gain")
+            << "sound: gain " << g << " is not a gain; using 0";
+        g = 0.0f;
+    }
+    if (!std::isfinite(s) || s < 1.0f / 64.0f || s > 64.0f) {
+        float kept = std::isfinite(s) ? std::clamp(s, 1.0f / 64.0f, 64.0f) : 1.0f;
+        ofLogWarningRepeated("sound: source speed out of range")
+            << "sound: speed " << s << " is out of range; using " << kept;
+        s = kept;
+    }
     if (g == gain && s == speed) return;
     gain = g;
     speed = s;

@@ -51,6 +51,7 @@ private:
     std::string name;
     int tag = -1;
     float gain = 1.0f, speed = 1.0f;
+    float askedGain = 1.0f, askedSpeed = 1.0f;  // as last passed to setSound
     double origin = 0, period = 0;
     std::uint64_t handle = 0;  // the running source; 0 for none
 };
