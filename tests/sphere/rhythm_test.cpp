@@ -235,10 +235,10 @@ TEST_F(RhythmTest, ASampleChangeKeepsEveryImpactOnItsFrame) {
         if (t >= change && e.sampleId == 0) e.setSample(1);
         e.update();
     });
-    long usable = s.renderedFrames() - 2 * block;
-    std::vector<long> want = predictedUpTo(100000, 80, usable, t0 - 50);
-    const std::vector<long> got = s.onsets();
-    expectOnsets(got, want);
+    const long usable = s.renderedFrames() - block;
+    std::vector<long> got = s.onsets();
+    while (!got.empty() && got.back() >= usable) got.pop_back();
+    EXPECT_EQ(got, predicted(100000, 80, 3 * block, usable));
     const long changeFrame = std::lround((change + 260 - (t0 - 50)) * rate / 1000.0);
     for (long onset : got) {
         const long length = s.lengthFrom(onset);

@@ -106,6 +106,7 @@ TEST(SoundClock, OfflineLineRunsOnRenderedFramesAndTheSettableOrigin) {
     EXPECT_EQ(ofSoundClockEarliestFrame(), 1000u);
     ofTestSetElapsedTimeMillisPrecise(2000.0);
     EXPECT_DOUBLE_EQ(ofSoundClockPictureFrame(16.0), 48000.0) << "no display delay offline";
+    ofTestUseRealClock();
     ofSoundResetForTesting();
     EXPECT_EQ(ofSoundClockFramesRendered(), 0u);
     EXPECT_DOUBLE_EQ(ofSoundClockFrameToMillis(0), 0.0);
