@@ -11,6 +11,7 @@
 #include "Sampler.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
+#include "ofMidiFile.h"
 #include "ofSoundBuffer.h"
 #include "ofSoundClock.h"
 
@@ -224,6 +225,45 @@ TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
         EXPECT_EQ(onsets(*sound), expected);
         ofSoundResetForTesting();
     }
+}
+
+// --midi writes each impact as a note on the frame its sound begins, with the
+// channel and note the sample sends live (here mapped by midi.xml), and every
+// note ends, the last ones past the end of the sound too.
+TEST_F(Render, TheMidiFileHasANoteOnEachImpactsFrame) {
+    soundtest::writeFile(dir.file("midi.xml"),
+                         "<midi><sample><index>0</index><channel>2</channel><note>60</note>"
+                         "</sample></midi>");
+    soundtest::writeFile(dir.file("scene.dat"), oneBallScene(80, -1000));
+    OfflineRender::Options o;
+    o.scene = dir.file("scene.dat");
+    o.seconds = 3;
+    o.out = dir.file("take.wav");
+    o.midi = dir.file("take.mid");
+    std::string error;
+    ASSERT_TRUE(OfflineRender::render(o, error)) << error;
+    auto sound = ofSoundLoadBuffer(o.out);
+    ASSERT_TRUE(sound);
+    const std::vector<long long> heard = onsets(*sound);
+    ASSERT_GT(heard.size(), 5u);
+
+    std::vector<ofMidiFile::Stamped> events;
+    int tpq = 0, upq = 0;
+    ASSERT_TRUE(ofMidiFile::parse(bytes(o.midi), events, tpq, upq));
+    EXPECT_EQ(double(tpq) * 1e6 / upq, 48000.0);  // a tick is a frame
+    std::vector<long long> notes;
+    int offs = 0;
+    for (const auto& e : events) {
+        if ((e.bytes[0] & 0xF0) == 0x90) {
+            notes.push_back((long long)e.frame);
+            EXPECT_EQ(e.bytes[0], 0x91);
+            EXPECT_EQ(e.bytes[1], 60);
+            EXPECT_GT(e.bytes[2], 0);
+        }
+        if ((e.bytes[0] & 0xF0) == 0x80) ++offs;
+    }
+    EXPECT_EQ(notes, heard);
+    EXPECT_EQ(offs, int(notes.size())) << "every note ends";
 }
 
 // The window the program would open decides what sounds: a sphere 700 px
