@@ -1,6 +1,9 @@
 // Cost of the device's callback at 256 voices, through JACK (a dummy server of
 // the benchmark's own at 48 kHz, 256 frames a period, with the MIDI port and
 // its clock running) beside SDL (its dummy driver, 512 frames a callback).
+// The voices are 256 periodic sources, each of its own sample id, struck
+// twice a second at staggered frames: under JACK every impact also sends its
+// note-on and, 100 ms later, its note-off.
 // Reported per 256 frames rendered, and as the share of the period's time the
 // callback takes ("load"). Skipped through JACK where jackd is not installed.
 #include <benchmark/benchmark.h>
@@ -16,13 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "ofSoundClock.h"
 #include "ofSoundJackTestSupport.h"
+#include "ofSoundMidi.h"
 #include "ofSoundMixer.h"
-#include "ofSoundPlayer.h"
+#include "ofSoundSchedule.h"
 
 namespace {
 
 constexpr int voices = 256, rate = 48000;
+constexpr double impactPeriod = rate / 2.0;  // frames between one source's impacts
 
 // Ten seconds of a mono tone as 16-bit WAV, so that every voice sounds throughout.
 std::string writeTone() {
@@ -53,18 +59,23 @@ void measure(benchmark::State& state, ofSoundBackend backend) {
         return;
     }
     const std::string tone = writeTone();
-    std::vector<std::unique_ptr<ofSoundPlayer>> players;
+    // Each impact ends the one before it, so every source keeps one voice sounding.
+    std::vector<std::unique_ptr<ofSoundSource>> sources;
+    const std::uint64_t from = ofSoundClockFramesRendered() + rate / 10;
     for (int i = 0; i < voices; ++i) {
-        players.push_back(std::make_unique<ofSoundPlayer>());
-        players.back()->loadSound(tone);
-        players.back()->setSpeed(1.3f);
-        players.back()->play();
+        sources.push_back(std::make_unique<ofSoundSource>());
+        sources.back()->load(tone);
+        sources.back()->setTag(i);
+        sources.back()->setSound(1.0f / voices, 1.3f);
+        sources.back()->start(double(from) + double(i) * impactPeriod / voices, impactPeriod, from);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::uint64_t impactsBefore = ofSoundGetImpactsStarted();
     const ofSoundCallbackCost before = ofSoundGetCallbackCost();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(1));
     const ofSoundCallbackCost after = ofSoundGetCallbackCost();
-    players.clear();
+    const std::uint64_t impacts = ofSoundGetImpactsStarted() - impactsBefore;
+    sources.clear();
     ofSoundShutdown();
     std::filesystem::remove(tone);
     const double frames = double(after.frames - before.frames);
@@ -72,6 +83,9 @@ void measure(benchmark::State& state, ofSoundBackend backend) {
     state.counters["us_per_256_frames"] = frames > 0 ? seconds * 1e6 * 256 / frames : 0;
     state.counters["load_pct"] = frames > 0 ? 100 * seconds / (frames / ofSoundGetSampleRate()) : 0;
     state.counters["callbacks"] = double(after.calls - before.calls);
+    state.counters["impacts_per_s"] =
+        seconds > 0 ? double(impacts) / double(state.iterations()) : 0;
+    state.counters["midi_dropped"] = double(ofSoundMidiDropped());
 }
 
 void BM_CallbackJack(benchmark::State& state) {
