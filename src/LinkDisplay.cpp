@@ -2,46 +2,42 @@
 
 #include <cmath>
 
+#include "ScreenText.h"
 #include "ofMain.h"
-
-namespace {
-
-constexpr float textScale = 1.5f;
-constexpr float charWidth = 8 * textScale;  // the bitmap font's advance
-constexpr float stripTop = 26, stripBottom = 2;
-constexpr float gap = 4;
-
-}  // namespace
 
 int LinkDisplay::litBeat(const LinkSync& link, double heardMillis) {
     return int(std::floor(link.barPhase(heardMillis))) % int(LinkSync::quantum);
 }
 
-void LinkDisplay::draw(const LinkSync& link, float rightX, double heardMillis) {
-    const std::string line = link.status();
-    if (line.empty()) return;
-    const float h = float(ofGetHeight());
-    const float middle = h - (stripTop + stripBottom) / 2;
-    const float squaresWidth = 4 * (square + gap);
-    const float textWidth = charWidth * float(line.size());
-    const float left = rightX - squaresWidth - textWidth - 2 * gap;
+ofRectangle LinkDisplay::beatsBox(float rightX, float y) {
+    const float h = ScreenText::lineHeight();
+    const float square = 0.4f * h, step = 0.6f * h;
+    const float w = 3 * step + square + 2 * ScreenText::padding;
+    return ofRectangle(rightX - gap - w, y, w, h);
+}
+
+float LinkDisplay::draw(const LinkSync& link, float rightX, float y, double heardMillis) {
+    return draw(link.status(), litBeat(link, heardMillis), rightX, y);
+}
+
+float LinkDisplay::draw(const std::string& status, int lit, float rightX, float y) {
+    if (status.empty()) return rightX;
+    const ofRectangle box = beatsBox(rightX, y);
+    const float h = box.height, square = 0.4f * h, step = 0.6f * h;
     ofFill();
-    ofSetColor(255, 255, 255, 200);
-    ofRect(left - gap, h - stripTop, rightX - left + gap, stripTop - stripBottom);
-    ofSetColor(40, 40, 40, 255);
-    ofPushMatrix();
-    ofTranslate(left, middle - 4 * textScale);
-    ofScale(textScale, textScale);
-    ofDrawBitmapString(line, 0, 0);
-    ofPopMatrix();
-    const int lit = litBeat(link, heardMillis);
-    for (int i = 0; i < 4; ++i) {
-        const float x = left + textWidth + gap + float(i) * (square + gap);
+    ofSetColor(0, 0, 0, ScreenText::backdropAlpha);
+    ofRect(box);
+    for (int i = 0; i < int(LinkSync::quantum); ++i) {
+        // The tempo light's red for the beat that sounds, grey for the others.
         if (i == lit) {
-            ofSetColor(230, 60, 40, 255);
+            ofSetColor(255, 60, 60, 255);
         } else {
-            ofSetColor(170, 170, 170, 255);
+            ofSetColor(120, 120, 120, 255);
         }
-        ofRect(x, middle - square / 2, square, square);
+        ofRect(box.x + ScreenText::padding + float(i) * step, y + (h - square) / 2, square, square);
     }
+    const float textRight = box.x - gap;
+    const float w = ScreenText::drawRightAligned(status, textRight, y, ofColor{255, 255, 255, 255},
+                                                 1, textRight - ScreenText::margin());
+    return textRight - w;
 }
