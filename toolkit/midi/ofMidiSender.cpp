@@ -17,15 +17,38 @@ ofMidiSender::ofMidiSender(const ofMidiMap& map, int rate)
 void ofMidiSender::setClock(bool on, const ofMidiBeatLine& newLine) {
     if (!(newLine.framesPerBeat > 0)) on = false;
     if (on) {
-        line = newLine;
-        resync = true;
+        waitingLine = newLine;
+        waiting = true;
+        // Nothing runs yet to be kept up to the line's frame.
+        if (!clockOn) inForce = false;
     }
     if (!on && clockOn && started) {
         // Stop goes out at the start of the next block.
         started = false;
         stopDue = true;
     }
+    if (!on) waiting = false;
     clockOn = on;
+}
+
+void ofMidiSender::adopt(std::uint64_t from) {
+    line = waitingLine;
+    waiting = false;
+    inForce = true;
+    // One tick early, since a tick rounds to the nearest frame.
+    double beat = line.beat0 + (double(from) - line.frame0) / line.framesPerBeat;
+    nextTick = std::int64_t(std::ceil(beat * ticksPerBeat)) - 1;
+    while (tickFrame(nextTick) < std::int64_t(from)) ++nextTick;
+}
+
+std::uint64_t ofMidiSender::nextTickFrame() {
+    if (!inForce) adopt(blockStart);
+    if (waiting) {
+        const double at = std::max(0.0, std::ceil(waitingLine.frame0));
+        if (double(tickFrame(nextTick)) >= at) adopt(std::uint64_t(at));
+    }
+    // Never before the frame the line took over on, so never negative.
+    return std::uint64_t(tickFrame(nextTick));
 }
 
 void ofMidiSender::emit(int offset, std::uint8_t size, std::uint8_t b0, std::uint8_t b1,
@@ -38,9 +61,9 @@ void ofMidiSender::emit(int offset, std::uint8_t size, std::uint8_t b0, std::uin
     lastOffset = offset;
 }
 
-std::uint64_t ofMidiSender::tickFrame(std::int64_t tick) const {
-    double f = line.frame0 + (double(tick) / ticksPerBeat - line.beat0) * line.framesPerBeat;
-    return f <= 0 ? 0 : std::uint64_t(std::llround(f));
+std::int64_t ofMidiSender::tickFrame(std::int64_t tick) const {
+    return std::llround(line.frame0 +
+                        (double(tick) / ticksPerBeat - line.beat0) * line.framesPerBeat);
 }
 
 void ofMidiSender::begin(std::uint64_t start, int frames, ofMidiEvent* events, int cap) {
@@ -54,13 +77,8 @@ void ofMidiSender::begin(std::uint64_t start, int frames, ofMidiEvent* events, i
         emit(0, 1, clockStop, 0, 0);
         stopDue = false;
     }
-    if (clockOn && resync) {
-        // The first tick on or after this block on the line now in force.
-        double beat = line.beat0 + (double(start) - line.frame0) / line.framesPerBeat;
-        nextTick = std::int64_t(std::ceil(beat * ticksPerBeat - 1e-9));
-        while (tickFrame(nextTick) < start) ++nextTick;
-        resync = false;
-    }
+    // A line whose frame has passed, or the first one, takes over from this block on.
+    if (clockOn && waiting && (!inForce || waitingLine.frame0 <= double(start))) adopt(start);
 }
 
 bool ofMidiSender::popDueOff(std::uint64_t until) {
@@ -80,14 +98,16 @@ bool ofMidiSender::popDueOff(std::uint64_t until) {
 
 bool ofMidiSender::tickDue(std::uint64_t until) {
     if (!clockOn) return false;
-    const std::uint64_t f = tickFrame(nextTick);
+    const std::uint64_t f = nextTickFrame();
     if (f >= until) return false;
     const int offset = int(std::max(f, blockStart) - blockStart);
-    if (!started) {
+    // A receiver counts its beats from Start: it goes out on a whole beat of
+    // the music, and the ticks before that beat are left out.
+    if (!started && nextTick % ticksPerBeat == 0) {
         emit(offset, 1, clockStart, 0, 0);
         started = true;
     }
-    emit(offset, 1, clockTick, 0, 0);
+    if (started) emit(offset, 1, clockTick, 0, 0);
     ++nextTick;
     return true;
 }
@@ -96,7 +116,7 @@ void ofMidiSender::flushBefore(std::uint64_t until) {
     for (;;) {
         // On one frame a note ends before a tick, so offs go first.
         const std::uint64_t offFrame = count ? pending[head].offFrame : ~std::uint64_t(0);
-        const std::uint64_t tick = clockOn ? tickFrame(nextTick) : ~std::uint64_t(0);
+        const std::uint64_t tick = clockOn ? nextTickFrame() : ~std::uint64_t(0);
         if (offFrame <= tick) {
             if (!popDueOff(until)) return;
         } else if (!tickDue(until)) {

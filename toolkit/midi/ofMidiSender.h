@@ -34,7 +34,9 @@ public:
     // map must outlive the sender; rate: frames per second of the stream.
     ofMidiSender(const ofMidiMap& map, int rate);
 
-    // The clock follows this line from the next block on; off by default.
+    // The clock follows this line from its frame0 on (from the next block when
+    // that has passed, or at once while the clock does not run yet); off by
+    // default. Start goes out on the first whole beat, the tick before it.
     void setClock(bool on, const ofMidiBeatLine& line);
 
     void begin(std::uint64_t start, int frames, ofMidiEvent* out, int capacity);
@@ -62,7 +64,11 @@ private:
     void flushBefore(std::uint64_t until);
     bool popDueOff(std::uint64_t until);
     bool tickDue(std::uint64_t until);
-    std::uint64_t tickFrame(std::int64_t tick) const;
+    std::int64_t tickFrame(std::int64_t tick) const;  // the stream frame nearest the tick
+    // The next tick's frame, on the waiting line once the running one reaches it.
+    std::uint64_t nextTickFrame();
+    // Takes the waiting line, its first tick on or after stream frame `from`.
+    void adopt(std::uint64_t from);
 
     const ofMidiMap& map;
     std::uint64_t noteFrames;
@@ -74,9 +80,12 @@ private:
     std::uint64_t offAt[16][128] = {};
     int soundingNotes = 0;
 
-    bool clockOn = false, started = false, resync = false, stopDue = false;
+    bool clockOn = false, started = false, stopDue = false;
     ofMidiBeatLine line;
-    std::int64_t nextTick = 0;  // index of the next tick: beat * 24
+    bool inForce = false;        // `line` places the ticks
+    bool waiting = false;        // a line handed over and not yet in force
+    ofMidiBeatLine waitingLine;  // from its frame0 on
+    std::int64_t nextTick = 0;   // index of the next tick: beat * 24
 
     std::uint64_t blockStart = 0;
     int blockFrames = 0;

@@ -132,6 +132,8 @@ TEST(MidiSender, EndingSilencesEveryNoteAndStopsTheClock) {
     for (std::size_t i = before; i < s.sent.size(); ++i) EXPECT_NE(s.sent[i].b0, 0xF8);
 }
 
+// Ticks on the line's frames from the first whole beat on, where Start goes
+// out: a receiver counts its beats from Start.
 TEST(MidiSender, ClockTicksOnTheBeatLine) {
     Stream s;
     // 137.5 beats a minute, beat 3.5 on frame 1000: ticks every 48000*60/137.5/24 frames.
@@ -142,12 +144,11 @@ TEST(MidiSender, ClockTicksOnTheBeatLine) {
     s.sender.setClock(true, line);
     s.play({}, 2 * rate);
     auto ticks = s.only(0xF8);
-    ASSERT_GT(ticks.size(), 100u);
-    ASSERT_EQ(s.sent.front().b0, 0xFA);  // Start comes first, on the first tick
+    ASSERT_GT(ticks.size(), 90u);
+    ASSERT_EQ(s.sent.front().b0, 0xFA);  // Start comes first, on beat 4's tick
     EXPECT_EQ(s.sent.front().frame, ticks.front().frame);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        double beat = std::ceil(24 * (3.5 - 1000 / line.framesPerBeat)) / 24 + double(i) / 24;
-        double exact = line.frame0 + (beat - line.beat0) * line.framesPerBeat;
+        double exact = line.frame0 + (4 + double(i) / 24 - line.beat0) * line.framesPerBeat;
         EXPECT_EQ(double(ticks[i].frame), std::round(exact)) << "tick " << i;
     }
 
@@ -165,4 +166,37 @@ TEST(MidiSender, ClockTicksOnTheBeatLine) {
     EXPECT_LE(double(ticks[before].frame - ticks[before - 1].frame), oldGap + 1);
     EXPECT_NEAR(double(ticks[before + 5].frame - ticks[before + 4].frame), newGap, 1);
     EXPECT_EQ(s.only(0xFA).size(), 1u);  // one Start only
+}
+
+// A line handed over ahead of its frame (a tempo change that sounds a little
+// later) leaves the ticks before that frame on the old line.
+TEST(MidiSender, ALineAheadTakesOverOnItsOwnFrame) {
+    for (double ahead : {0.0, 100.5, 700.0}) {
+        SCOPED_TRACE(ahead);
+        Stream s;
+        const ofMidiBeatLine line{0, 0, rate / 2.0};  // 120 beats a minute: a tick every 1000
+        s.sender.setClock(true, line);
+        s.play({}, rate);
+        const double from = double(s.at) + ahead;
+        const double beat = from / line.framesPerBeat;
+        const ofMidiBeatLine slower{from, beat, line.framesPerBeat * 1.5};
+        s.sender.setClock(true, slower);
+        s.play({}, 2 * rate);
+        for (const Sent& t : s.only(0xF8)) {
+            // The nearest tick of the line in force at the tick's frame.
+            const ofMidiBeatLine& l = double(t.frame) < from ? line : slower;
+            const double tick =
+                std::round(((double(t.frame) - l.frame0) / l.framesPerBeat + l.beat0) * 24);
+            const double exact = std::round(l.frame0 + (tick / 24 - l.beat0) * l.framesPerBeat);
+            EXPECT_EQ(double(t.frame), exact) << "tick at " << t.frame;
+        }
+        const auto ticks = s.only(0xF8);
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double gap = double(ticks[i].frame - ticks[i - 1].frame);
+            const bool across = double(ticks[i].frame) >= from && double(ticks[i - 1].frame) < from;
+            EXPECT_TRUE(std::fabs(gap - 1000) <= 1 || std::fabs(gap - 1500) <= 1 ||
+                        (across && gap > 0 && gap < 1500))
+                << "gap " << gap << " at " << ticks[i].frame;
+        }
+    }
 }
