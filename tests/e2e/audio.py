@@ -35,19 +35,29 @@ def envelope(samples, hop):
             for i in range(0, len(samples), hop)]
 
 
-def onsets(samples, rate, hop_ms=2.5, lookback_ms=20, min_gap_ms=120, rise=1.3, floor=0.01):
+def onsets(samples, rate, hop_ms=2.5, lookback_ms=20, min_gap_ms=120, rise=1.3, floor=0.01,
+           across_silence=False):
     """Times (s) where the level jumps above everything in the lookback window.
 
     A restarted sample cuts its own decaying tail, so the jump can be modest
     (a few dB); the lookback skips the few blocks right before the jump so a
-    short ramp-down of the old voice does not hide it."""
+    short ramp-down of the old voice does not hide it. With across_silence,
+    blocks of exact digital silence do not count as the lookback: sound that
+    resumes after a gap is compared with the sound before it."""
     hop = max(1, int(rate * hop_ms / 1000.0))
     env = envelope(samples, hop)
     back = max(2, int(lookback_ms / hop_ms))
     gap = int(min_gap_ms / hop_ms)
     found, last = [], -gap
+    heard = list(range(back))
     for i in range(back, len(env)):
-        before = max(env[i - back:i - 1])
+        if across_silence:
+            if env[i] == 0.0:
+                continue
+            before = max((env[j] for j in heard[-back:-1]), default=0.0)
+            heard.append(i)
+        else:
+            before = max(env[i - back:i - 1])
         if env[i] > floor and env[i] > rise * max(before, floor / rise) and i - last >= gap:
             found.append(i * hop / rate)
             last = i
@@ -195,3 +205,57 @@ def refine_onsets(samples, rate, coarse, reference=1, span_ms=12.0, search_ms=4.
         lag = max(range(lag - 4, lag + 5), key=lambda k: _match(template, samples, c0 + k))
         out.append((c0 + lag + pre) / float(rate))
     return out
+
+
+def gaps_heard(samples, rate, min_ms=1.0):
+    """Runs of exact digital silence of at least min_ms that cut into sound:
+    what the sound server puts in while a stream gives it nothing (an
+    underrun). Silence after a sound that faded out, or before the first,
+    is not one. Returns (start s, length s) pairs."""
+    least = max(1, int(rate * min_ms / 1000.0))
+    out, run, last = [], 0, 0.0
+    for i, v in enumerate(samples):
+        if v == 0.0:
+            run += 1
+            continue
+        if run >= least and abs(last) > 0.001:
+            out.append(((i - run) / float(rate), run / float(rate)))
+        run, last = 0, v
+    return out
+
+
+def exact_onsets(samples, rate, min_gap_ms=40.0):
+    """Every impact in an unedited recording, to the sample: onsets at least
+    min_gap_ms apart (a second voice of one impact 129 ms after the first is
+    seen), refined on the waveform of the first. Where the server put silence
+    into a stream, the sound that resumes after it is the same sound going on:
+    the level is compared across the silence, so only a new impact there
+    counts."""
+    coarse = onsets(samples, rate, min_gap_ms=min_gap_ms, across_silence=True)
+    if len(coarse) < 2:
+        return coarse
+    return refine_onsets(samples, rate, coarse, reference=0)
+
+
+def judge_rhythm(times, period, underruns, gaps, exact=0.0001, short=0.001):
+    """The intervals between onsets against the period (s): none may be
+    shorter by more than `short` (no duplicate, no bend); any off by more
+    than `exact` must hold a gap heard in the recording, and there may be at
+    most one such interval per underrun the server logged (the gap lengthens
+    the interval that holds it). Returns (ok, detail)."""
+    spans = list(zip(times, times[1:]))
+    shorter = [b - a for a, b in spans if b - a < period - short]
+    off = [(a, b) for a, b in spans if abs(b - a - period) > exact]
+    unexplained = [(a, b) for a, b in off if not any(a < g < b for g, _ in gaps)]
+    worst = max((abs(b - a - period) for a, b in spans if (a, b) not in off), default=0.0)
+    # How much longer than the period each off interval is, beside the
+    # silence heard inside it.
+    longer = ["%.2f (silence %.2f)" % ((b - a - period) * 1000,
+                                       sum(n for g, n in gaps if a < g < b) * 1000)
+              for a, b in off[:8]]
+    detail = ("%d intervals, %d off by more than %.1f ms (%d underruns logged), %d short, "
+              "%d off without a gap heard; the others within %.3f ms; longer by: %s ms"
+              % (len(spans), len(off), exact * 1000, underruns, len(shorter), len(unexplained),
+                 worst * 1000, ", ".join(longer) or "-"))
+    ok = spans and not shorter and not unexplained and len(off) <= underruns
+    return bool(ok), detail

@@ -2,10 +2,14 @@
 could have, checked against what the window shows, what the speakers play
 and what the scene file keeps."""
 
+import glob
 import json
 import math
 import os
+import signal
 import statistics
+import subprocess
+import sys
 import time
 import wave
 
@@ -381,7 +385,7 @@ def sound(ctx):
               % (heard, own, heard / own, speed))
 
 
-# --- rhythm: every impact on its exact time, at 60 and near 20 frames/s -----------
+# --- rhythm: every impact on its exact frame, from the first on -------------------
 
 
 def silent_wav(path, seconds=0.5, rate=44100):
@@ -405,11 +409,16 @@ def busy_silent_spheres():
 
 
 SILENT_SAMPLE = 99
+# The period of a ball on an 80-unit track, as the program computes it (the
+# bounce speed is a float there), in seconds.
+RHYTHM_PERIOD = math.pi * 80 / 0.699999988079071 / 1000.0
 
 
-def rhythm_run(ctx, name, busy):
-    """One ball on an 80-unit track for about 10 s; the onsets found in the
-    recording to the sample, and the frame rate meanwhile."""
+def rhythm_run(ctx, name, busy=False, stop_ms=0, take=False):
+    """One ball on an 80-unit track, recorded from before the program starts
+    for about 12 s: the unedited recording, the frame rate, and the
+    underruns the sound server logged meanwhile. With take, R is pressed a
+    second in and again at the end: the take is left in the app's folder."""
     app = ctx.app(name, sound=True)
     slider, distance, sample = 0.5, 80, 5
     spheres = [scene.Sphere(sample, (0, 0), [scene.element_at((0, 0), 0, distance, slider)])]
@@ -418,53 +427,118 @@ def rhythm_run(ctx, name, busy):
         silent_wav(os.path.join(app.data, "sfx", "%d.wav" % SILENT_SAMPLE))
         spheres += busy_silent_spheres()
         view = scene.View(640, 360, 640.15, 360)
-    app.write_scene(scene.write(view, spheres))
-    rec_path = os.path.join(app.dir, "played.raw")
+    text = scene.write(view, spheres)
+    app.write_scene(text)
     os.makedirs(app.dir, exist_ok=True)
+    # The scene as it was at start, for an offline rendering to set beside the take.
+    with open(os.path.join(app.dir, "song.dat"), "w") as f:
+        f.write(text)
+    rec_path = os.path.join(app.dir, "played.raw")
+    before = ctx.sound.underruns()
     recorder = ctx.sound.record(rec_path)
     try:
         app.start()
         app.click(640, 700)
-        time.sleep(1.0)
         f0, t0 = app.frames(), time.time()
-        time.sleep(10.5)
+        if take:
+            time.sleep(1.0)
+            app.key("r")
+        time.sleep(5.0 - take)
+        if stop_ms:
+            os.kill(app.proc.pid, signal.SIGSTOP)
+            time.sleep(stop_ms / 1000.0)
+            os.kill(app.proc.pid, signal.SIGCONT)
+        time.sleep(7.0)
         fps = (app.frames() - f0) / (time.time() - t0)
+        # The stream underruns as the program ends: counted before that.
+        underruns = ctx.sound.underruns() - before
+        if take:
+            app.key("r")
         app.terminate()
     finally:
         recorder.terminate()
         recorder.wait(5)
-    played = audio.drop_dropouts(audio.read_raw_s16(rec_path), 48000)
-    coarse = audio.onsets(played, 48000)
-    return coarse, played, fps, math.pi * distance / BOUNCE_SPEED / 1000.0
+    return audio.read_raw_s16(rec_path), fps, underruns
+
+
+def yardstick_run(ctx, stop_ms=0):
+    """The chain's own figure: the yardstick program's exact click train,
+    recorded and judged the same way (stopped as the program is)."""
+    folder = os.path.join(ctx.work, "yardstick%s" % (stop_ms or ""))
+    os.makedirs(folder, exist_ok=True)
+    rec_path = os.path.join(folder, "played.raw")
+    before = ctx.sound.underruns()
+    recorder = ctx.sound.record(rec_path)
+    try:
+        time.sleep(0.5)
+        stop = ["5", str(stop_ms)] if stop_ms else []
+        subprocess.run([sys.executable, os.path.join(HERE, "yardstick.py"),
+                        repr(RHYTHM_PERIOD * 48000), "12"] + stop,
+                       env=dict(os.environ, **ctx.sound.client_env()), timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    return audio.read_raw_s16(rec_path), ctx.sound.underruns() - before
+
+
+def judge_take(ctx, what, raw, underruns):
+    """Judged from the first onset, on the recording as it is."""
+    found = audio.exact_onsets(raw, 48000)
+    if not ctx.check("%s: impacts heard" % what, len(found) >= 20, "%d onsets" % len(found)):
+        return
+    gaps = audio.gaps_heard(raw, 48000)
+    ok, detail = audio.judge_rhythm(found, RHYTHM_PERIOD, underruns, gaps)
+    print("      %s: %s" % (what, detail), flush=True)
+    ctx.check("%s: every interval the period within 0.1 ms but one per logged underrun, "
+              "none shorter by 1 ms" % what, ok, detail)
+
+
+def take_against_render(ctx, app, what):
+    """The take made with R against an offline rendering of the same scene:
+    every interval the period to the frame, and the same run of intervals as
+    the rendering's, frame for frame."""
+    takes = glob.glob(os.path.join(app.data, "recordings", "*.wav"))
+    if not ctx.check("%s: one take made with R" % what, len(takes) == 1, str(takes)):
+        return
+    out = os.path.join(app.dir, "rendered.wav")
+    done = subprocess.run([app.exe, "--render", os.path.join(app.dir, "song.dat"), "--seconds", "20", out],
+                          cwd=app.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          timeout=120)
+    if not ctx.check("%s: the scene renders" % what, done.returncode == 0,
+                     done.stderr.decode()[-300:]):
+        return
+    intervals = []
+    for path in (takes[0], out):
+        samples, rate = audio.read_wav_any_mono(path)
+        frames = [round(t * rate) for t in audio.exact_onsets(samples, rate)]
+        intervals.append([b - a for a, b in zip(frames, frames[1:])])
+    mine, rendered = intervals
+    period = RHYTHM_PERIOD * 48000
+    wrong = [n for n in mine if n not in (math.floor(period), math.ceil(period))]
+    ctx.check("%s: the take's %d intervals all %d or %d frames" % (
+        what, len(mine), math.floor(period), math.ceil(period)), len(mine) >= 10 and not wrong,
+        "others: %s" % wrong[:12])
+    at = [j for j in range(len(rendered) - len(mine) + 1) if rendered[j:j + len(mine)] == mine]
+    ctx.check("%s: the take's intervals are the rendering's, frame for frame" % what,
+              len(mine) >= 10 and bool(at), "take %s; rendering %s" % (mine[:12], rendered[:12]))
 
 
 def rhythm(ctx):
     if ctx.sound is None:
         return
-    for name, busy, label in (("rhythm", False, "one ball"),
-                              ("rhythm_busy", True, "beside 500 silent balls")):
-        coarse, played, fps, interval = rhythm_run(ctx, name, busy)
-        what = "%s at %.1f frames/s" % (label, fps)
-        # The first seconds belong to the start: the sound server's first
-        # interval, and first frames that may stall past the look-ahead.
-        coarse = [t for t in coarse if t >= coarse[0] + 2.0] if coarse else []
-        if not ctx.check("%s: at least 21 impacts heard after the first 2 s" % what,
-                         len(coarse) >= 21, "%d onsets" % len(coarse)):
-            continue
-        found = audio.refine_onsets(played, 48000, coarse, reference=0)
-        gaps = [b - a for a, b in zip(found, found[1:])]
-        ok = all(near(g, interval, 0.25 * interval) for g in gaps)
-        ctx.check("%s: one onset per impact" % what, ok,
-                  "gaps %s ms" % [round(g * 1000, 1) for g in gaps])
-        if not ok:
-            continue
-        std = statistics.pstdev(gaps)
-        worst = max(abs(g - interval) for g in gaps)
-        shown = "%d intervals: std %.3f ms, worst %.3f ms off %.2f ms" % (
-            len(gaps), std * 1000, worst * 1000, interval * 1000)
-        print("      %s: %s" % (what, shown), flush=True)
-        ctx.check("%s: interval std <= 0.5 ms" % what, std <= 0.0005, shown)
-        ctx.check("%s: every interval within 2 ms" % what, worst <= 0.002, shown)
+    for stop_ms in (0, 300):
+        raw, underruns = yardstick_run(ctx, stop_ms)
+        judge_take(ctx, "the yardstick%s" % (" stopped for 300 ms" if stop_ms else ""), raw,
+                   underruns)
+    for name, busy, stop_ms, label in (("rhythm", False, 0, "one ball"),
+                                       ("rhythm_busy", True, 0, "beside 500 silent balls"),
+                                       ("rhythm_stop", False, 300, "stopped for 300 ms")):
+        raw, fps, underruns = rhythm_run(ctx, name, busy, stop_ms, take=bool(stop_ms))
+        judge_take(ctx, "%s at %.1f frames/s" % (label, fps), raw, underruns)
+        if stop_ms:
+            take_against_render(ctx, ctx.apps[-1], label)
 
 
 # --- zoom levels, screenshots, and deleting a sphere on the border band ---------

@@ -114,7 +114,7 @@ class SoundServer:
         self.log = open(os.path.join(self.home, "pulse.log"), "w")
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-             "--disable-shm", "--log-target=stderr",
+             "--disable-shm", "--log-target=stderr", "--log-level=4",
              "--load=module-native-protocol-unix socket=" + self.socket + " auth-anonymous=1",
              "--load=module-null-sink sink_name=%s rate=48000" % self.SINK],
             env=self.env, stdout=self.log, stderr=self.log)
@@ -132,6 +132,12 @@ class SoundServer:
 
     def client_env(self):
         return {"PULSE_SERVER": "unix:" + self.socket, "PULSE_SINK": self.SINK}
+
+    def underruns(self):
+        """Underruns the server has logged so far, for every stream."""
+        self.log.flush()
+        with open(self.log.name, errors="replace") as f:
+            return sum(1 for line in f if "Implicit underrun of" in line)
 
     def record(self, path):
         """Starts recording the null sink as mono 16-bit 48 kHz raw samples."""
