@@ -39,6 +39,9 @@ public:
     DroppingApp(std::vector<std::string> files, Outcome& outcome)
         : files(std::move(files)), outcome(outcome) {}
     void update() override {
+        // Asked before the frame: a file finished after the frame's own
+        // collection would otherwise end the loop before the bank took it.
+        const bool allIn = frame > 4 && imports.pending().empty();
         testApp::update();
         ++frame;
         if (frame == 3) ofTestQueueDrop(files);
@@ -48,7 +51,7 @@ public:
                 break;
             }
         }
-        if ((frame > 4 && imports.pending().empty()) || frame > 1200) ofExit();
+        if (allIn || frame > 1200) ofExit();
     }
     void exit() override {
         outcome.sectors = scene.selector.numSamples;
