@@ -242,20 +242,32 @@ def judge_rhythm(times, period, underruns, gaps, exact=0.0001, short=0.001):
     shorter by more than `short` (no duplicate, no bend); any off by more
     than `exact` must hold a gap heard in the recording, and there may be at
     most one such interval per underrun the server logged (the gap lengthens
-    the interval that holds it). Returns (ok, detail)."""
+    the interval that holds it).
+
+    The server's recording lacks the first milliseconds of a stream that
+    resumes after a gap (up to about 10 ms, for the yardstick as for the program): an
+    impact that began there is heard from the middle of its attack, at the
+    gap's end, and its place cannot be read. Such onsets are left out, so the
+    interval holding the gap spans them. Returns (ok, detail)."""
+    cut = [t for t in times if any(g + n - 0.005 <= t <= g + n + 0.001 for g, n in gaps)]
+    times = [t for t in times if t not in cut]
     spans = list(zip(times, times[1:]))
     shorter = [b - a for a, b in spans if b - a < period - short]
     off = [(a, b) for a, b in spans if abs(b - a - period) > exact]
     unexplained = [(a, b) for a, b in off if not any(a < g < b for g, _ in gaps)]
     worst = max((abs(b - a - period) for a, b in spans if (a, b) not in off), default=0.0)
-    # How much longer than the period each off interval is, beside the
+    # How much longer than its whole periods each off interval is, beside the
     # silence heard inside it.
-    longer = ["%.2f (silence %.2f)" % ((b - a - period) * 1000,
-                                       sum(n for g, n in gaps if a < g < b) * 1000)
-              for a, b in off[:8]]
+    longer = []
+    for a, b in off[:8]:
+        silence = sum(n for g, n in gaps if a < g < b)
+        periods = max(1, round((b - a - silence) / period))
+        longer.append("%.2f (silence %.2f%s)" % ((b - a - periods * period) * 1000, silence * 1000,
+                                                ", %d periods" % periods if periods > 1 else ""))
     detail = ("%d intervals, %d off by more than %.1f ms (%d underruns logged), %d short, "
-              "%d off without a gap heard; the others within %.3f ms; longer by: %s ms"
+              "%d off without a gap heard; the others within %.3f ms; longer by: %s ms; "
+              "%d onsets cut by a gap's end left out"
               % (len(spans), len(off), exact * 1000, underruns, len(shorter), len(unexplained),
-                 worst * 1000, ", ".join(longer) or "-"))
+                 worst * 1000, ", ".join(longer) or "-", len(cut)))
     ok = spans and not shorter and not unexplained and len(off) <= underruns
     return bool(ok), detail
