@@ -212,15 +212,17 @@ def gaps_heard(samples, rate, min_ms=1.0):
     what the sound server puts in while a stream gives it nothing (an
     underrun). Silence after a sound that faded out, or before the first,
     is not one. Returns (start s, length s) pairs."""
-    least = max(1, int(rate * min_ms / 1000.0))
-    out, run, last = [], 0, 0.0
+    least, before = max(1, int(rate * min_ms / 1000.0)), int(rate * 0.005)
+    out, run = [], 0
     for i, v in enumerate(samples):
         if v == 0.0:
             run += 1
             continue
-        if run >= least and abs(last) > 0.001:
-            out.append(((i - run) / float(rate), run / float(rate)))
-        run, last = 0, v
+        start = i - run
+        if run >= least and max((abs(x) for x in samples[max(0, start - before):start]),
+                                default=0.0) > 0.001:
+            out.append((start / float(rate), run / float(rate)))
+        run = 0
     return out
 
 
@@ -230,44 +232,52 @@ def exact_onsets(samples, rate, min_gap_ms=40.0):
     seen), refined on the waveform of the first. Where the server put silence
     into a stream, the sound that resumes after it is the same sound going on:
     the level is compared across the silence, so only a new impact there
-    counts."""
-    coarse = onsets(samples, rate, min_gap_ms=min_gap_ms, across_silence=True)
+    counts. An onset too near the end to be matched whole (the recording
+    stopped in its attack) is left out."""
+    last = (len(samples) - int(rate * 0.020)) / float(rate)
+    coarse = [t for t in onsets(samples, rate, min_gap_ms=min_gap_ms, across_silence=True)
+              if t < last]
     if len(coarse) < 2:
         return coarse
-    return refine_onsets(samples, rate, coarse, reference=0)
+    # A coarse onset may come up to a few blocks after the attack begins,
+    # and a sample's attack may look much alike a few ms on: the search
+    # reaches far enough to find the attack itself.
+    return refine_onsets(samples, rate, coarse, reference=0, search_ms=8.0)
 
 
-def judge_rhythm(times, period, underruns, gaps, exact=0.0001, short=0.001):
+def judge_rhythm(times, period, underruns, gaps, exact=0.0001, short=0.001, reach=0.010):
     """The intervals between onsets against the period (s): none may be
-    shorter by more than `short` (no duplicate, no bend); any off by more
-    than `exact` must hold a gap heard in the recording, and there may be at
-    most one such interval per underrun the server logged (the gap lengthens
-    the interval that holds it).
+    shorter by more than `short` (no duplicate, no bend), and any off by more
+    than `exact` must be explained by a gap heard inside it: longer than its
+    whole periods by no more than the silence heard, at most one such
+    interval per underrun the server logged.
 
     The server's recording lacks the first milliseconds of a stream that
-    resumes after a gap (up to about 10 ms, for the yardstick as for the program): an
-    impact that began there is heard from the middle of its attack, at the
-    gap's end, and its place cannot be read. Such onsets are left out, so the
-    interval holding the gap spans them. Returns (ok, detail)."""
-    cut = [t for t in times if any(g + n - 0.005 <= t <= g + n + 0.001 for g, n in gaps)]
-    times = [t for t in times if t not in cut]
-    spans = list(zip(times, times[1:]))
-    shorter = [b - a for a, b in spans if b - a < period - short]
+    resumes after a gap (a few to some tens of ms, for the yardstick as for
+    the program): an impact that began there is heard from the middle of its
+    attack at the gap's end, and its place cannot be read. Onsets within
+    `reach` of a gap's end are left out; the interval holding the gap then
+    spans one more period for each. Returns (ok, detail)."""
+    ends = [g + n for g, n in gaps]
+    cut = [t for t in times if any(abs(t - e) <= reach for e in ends)]
+    kept = [t for t in times if t not in cut]
+    spans = list(zip(kept, kept[1:]))
+    shorter = [(a, b) for a, b in spans if b - a < period - short]
     off = [(a, b) for a, b in spans if abs(b - a - period) > exact]
-    unexplained = [(a, b) for a, b in off if not any(a < g < b for g, _ in gaps)]
     worst = max((abs(b - a - period) for a, b in spans if (a, b) not in off), default=0.0)
-    # How much longer than its whole periods each off interval is, beside the
-    # silence heard inside it.
-    longer = []
-    for a, b in off[:8]:
+    unexplained, longer = [], []
+    for a, b in off:
         silence = sum(n for g, n in gaps if a < g < b)
-        periods = max(1, round((b - a - silence) / period))
-        longer.append("%.2f (silence %.2f%s)" % ((b - a - periods * period) * 1000, silence * 1000,
+        periods = 1 + sum(1 for t in cut if a < t < b)
+        extra = b - a - periods * period
+        if not (silence > 0 and -short <= extra <= silence + exact):
+            unexplained.append((a, b))
+        longer.append("%.2f (silence %.2f%s)" % (extra * 1000, silence * 1000,
                                                 ", %d periods" % periods if periods > 1 else ""))
     detail = ("%d intervals, %d off by more than %.1f ms (%d underruns logged), %d short, "
-              "%d off without a gap heard; the others within %.3f ms; longer by: %s ms; "
-              "%d onsets cut by a gap's end left out"
+              "%d not explained by a gap heard; the others within %.3f ms; %d onsets at a "
+              "gap's end left out; off ones longer by: %s ms"
               % (len(spans), len(off), exact * 1000, underruns, len(shorter), len(unexplained),
-                 worst * 1000, ", ".join(longer) or "-", len(cut)))
+                 worst * 1000, len(cut), ", ".join(longer[:10]) or "-"))
     ok = spans and not shorter and not unexplained and len(off) <= underruns
     return bool(ok), detail
