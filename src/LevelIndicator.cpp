@@ -1,5 +1,7 @@
 #include "LevelIndicator.h"
 
+#include <algorithm>
+
 #include "ScreenText.h"
 
 void LevelIndicator::update(int zoomLevel, float targetScale, long long now) {
@@ -32,6 +34,14 @@ ofRectangle LevelIndicator::dotsBox() {
     const float w = 2.5f * h;
     return ofRectangle(static_cast<float>(ofGetWidth()) - margin - w,
                        static_cast<float>(ofGetHeight()) - margin - h, w, h);
+}
+
+float LevelIndicator::left() {
+    float widest = 0;
+    for (int level = 0; level < 3; ++level) {
+        widest = std::max(widest, ScreenText::textWidth(name(level)));
+    }
+    return dotsBox().x - widest - 2 * ScreenText::padding;
 }
 
 ofVec2f LevelIndicator::dotCentre(int level) {

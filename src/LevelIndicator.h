@@ -26,6 +26,9 @@ public:
     // The dots' box, window px: right and bottom at the margins; what shows
     // beside the indicator lines up with its left edge.
     static ofRectangle dotsBox();
+    // The left edge, window px, of the widest name's backdrop: what sits
+    // beside the indicator keeps its place whatever level is named.
+    static float left();
     // Centre of level's dot in the box.
     static ofVec2f dotCentre(int level);
 };

@@ -14,6 +14,7 @@
 #include "RenderOutput.h"
 #include "Sampler.h"
 #include "Sphere.h"
+#include "Tempo.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundMixer.h"
@@ -48,6 +49,14 @@ bool parseSeconds(const std::string& text, double& seconds) {
     in >> seconds;
     return !in.fail() && std::llround(seconds * ofSoundGetSampleRate()) >= 1 &&
            seconds <= OfflineRender::maxSeconds;
+}
+
+bool parseTempo(const std::string& text, double& bpm) {
+    if (!isPlainDecimal(text)) return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> bpm;
+    return !in.fail() && bpm >= Tempo::minBpm && bpm <= Tempo::maxBpm;
 }
 
 // A scene whose spheres all lack their sample would render silence: that is
@@ -148,7 +157,7 @@ void OfflineRender::windowSize(int& width, int& height) {
 }
 
 const char* OfflineRender::usage() {
-    return "usage: orbiloom --render SCENE --seconds N [--midi OUT.mid] OUT.wav";
+    return "usage: orbiloom --render SCENE --seconds N [--tempo BPM] [--midi OUT.mid] OUT.wav";
 }
 
 long long OfflineRender::frameStart(long long k, int rate) {
@@ -158,7 +167,7 @@ long long OfflineRender::frameStart(long long k, int rate) {
 bool OfflineRender::parse(const std::vector<std::string>& args, Options& options,
                           std::string& error) {
     options = Options();
-    bool haveScene = false, haveSeconds = false;
+    bool haveScene = false, haveSeconds = false, haveTempo = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -176,6 +185,12 @@ bool OfflineRender::parse(const std::vector<std::string>& args, Options& options
             }
         } else if (a == "--midi" && hasValue && options.midi.empty() && !args[i + 1].empty()) {
             options.midi = args[++i];
+        } else if (a == "--tempo" && hasValue && !haveTempo) {
+            haveTempo = true;
+            if (!parseTempo(args[++i], options.tempo)) {
+                error = "--tempo wants a tempo of 20 to 300 BPM, not \"" + args[i] + "\"";
+                return false;
+            }
         } else if (!a.empty() && a[0] != '-' && options.out.empty()) {
             options.out = a;
         } else {
@@ -218,6 +233,7 @@ bool OfflineRender::render(const Options& options, std::string& error) {
     }
     const int rate = ofSoundGetSampleRate();
     if (!output.open(options.out, rate, error)) return false;
+    if (options.tempo > 0) scene.setTempoFromOutside(options.tempo);
     std::unique_ptr<MidiTake> midi;
     if (!options.midi.empty()) midi = std::make_unique<MidiTake>(midiMap(), rate);
     if (renderFrames(scene, options, rate, output.file, midi.get(), error) &&

@@ -1,6 +1,7 @@
 #pragma once
-// `orbiloom --render SCENE --seconds N OUT.wav`: what a saved scene sounds like
-// over N seconds, rendered without a window and as fast as the machine goes.
+// `orbiloom --render SCENE --seconds N [--tempo BPM] [--midi OUT.mid] OUT.wav`:
+// what a saved scene sounds like over N seconds (at its own tempo, or at BPM),
+// rendered without a window and as fast as the machine goes.
 // The scene is set up as the program would open it (the saved view in the
 // window size kept beside it, samples from the data folder) and runs frame by frame at
 // 60 frames per second on a clock that follows the rendered sound, so impacts
@@ -16,6 +17,7 @@ public:
         std::string out;     // WAV file to write, as given
         std::string midi;    // MIDI file of the impacts to write, as given; "" for none
         double seconds = 0;  // at least one output frame, at most maxSeconds
+        double tempo = 0;    // BPM in Tempo's range; 0 keeps the scene's
     };
     static constexpr int frameRate = 60;
     static constexpr double maxSeconds = 24 * 3600.0;

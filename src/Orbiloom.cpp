@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "MusicClock.h"
 #include "Sampler.h"
 #include "Sphere.h"
 
@@ -101,6 +102,8 @@ void Orbiloom::setup(bool withPictures) {
     if (withPictures) buildVignette();
     vignetteStale = !withPictures;
     infoScreen.setup(withPictures);
+    MusicClock::tempo().reset();
+    history.applyTempo = [this](const TempoSetting& s) { changeTempo(s, false); };
     load();
     sceneRead = true;
 }
@@ -113,9 +116,9 @@ void Orbiloom::setClassTunables() {
     sliderEndBorder = 15;
     sliderSize = 15;
     grabDistanceMultiply = 2.5f;
-    ballStep = 40;
+    ballStep = Tempo::stepUnits;
     sliderRes = 36;
-    bounceSpeed = 0.7f;
+    bounceSpeed = Tempo::freeSpeed;
     screenBorder = 30;
 }
 

@@ -11,6 +11,7 @@
 #include "InfoScreen.h"
 #include "SampleSelector.h"
 #include "TangibleView.h"
+#include "Tempo.h"
 #include "Timer.h"
 #include "UndoHistory.h"
 #include "ofMain.h"
@@ -125,6 +126,15 @@ public:
     // empty after a save that wrote it.
     std::string saveError;
 
+    // The tempo keys, each an edit that undoes: + and - (fine: by 0.1 BPM),
+    // a tap of T at a time in ms of a steady clock, and G for the grid.
+    void stepTempo(int direction, bool fine);
+    void tapTempo(double millis);
+    void toggleGrid();
+    // A tempo that comes from elsewhere (a sync session): not an edit of the
+    // musician's, so it does not undo.
+    void setTempoFromOutside(double bpm);
+
     static int getZoomLevel() { return zoomLevel; }
     static float getLevel0Percent() { return level0Percent; }
     static float getLevel1Percent() { return level1Percent; }
@@ -161,6 +171,9 @@ private:
     long long hoverSince = 0;              // ms of the toolkit clock
     void drawHoverName();
     void forgetSphere(const Sphere* gone);  // clears what pointed at a deleted sphere
+    TapTempo taps;
+    // Brings the tempo to a setting from now on; every ball keeps its phase.
+    void changeTempo(const TempoSetting& to, bool undoable);
 
     ofFileLock sceneLock;
     bool openElsewhere = false;  // another instance holds the scene: never saved here

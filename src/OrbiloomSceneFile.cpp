@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "MusicClock.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -98,6 +99,36 @@ void restoreView(TangibleView& view, ofVec2f center, ofVec2f left) {
     view.easing = 0.07f;
 }
 
+// The optional tempo element: a tempo and the grid's state, only in scenes
+// that were given a tempo. A value that is not a tempo leaves the scene at
+// the balls' own speed.
+void readTempo(ofxXmlSettings& xml, Tempo& tempo) {
+    if (xml.getNumTags("tempo") == 0 || !xml.pushTag("tempo", 0)) return;
+    const double bpm = xml.getValue("bpm", 0.0);
+    const bool grid = xml.getValue("grid", 0) != 0;
+    xml.popTag();
+    if (!std::isfinite(bpm) || bpm <= 0) {
+        ofLogWarning() << "scene file: tempo " << bpm
+                       << " is no tempo; the balls keep their own speed";
+        return;
+    }
+    if (bpm < Tempo::minBpm || bpm > Tempo::maxBpm) {
+        ofLogWarning() << "scene file: tempo " << bpm << " held to " << Tempo::minBpm << ".."
+                       << Tempo::maxBpm << " BPM";
+    }
+    tempo.setBpm(bpm, 0);
+    tempo.grid = grid;
+}
+
+void writeTempo(ofxXmlSettings& xml, const Tempo& tempo) {
+    if (!tempo.isSet()) return;
+    int index = xml.addTag("tempo");
+    if (!xml.pushTag("tempo", index)) return;
+    xml.setValue("bpm", tempo.bpm());
+    xml.setValue("grid", tempo.grid ? 1 : 0);
+    xml.popTag();
+}
+
 }  // namespace
 
 void Orbiloom::load() {
@@ -120,6 +151,7 @@ void Orbiloom::load() {
                      static_cast<float>(xml.getValue("lefty", 0.0)));
     if (inView) xml.popTag();
     restoreView(tView, viewCenter, viewLeft);
+    readTempo(xml, MusicClock::tempo());
 
     // Every ball opens its sphere's sample: each file is checked on disk once.
     ofSoundLoadBatch sounds;
@@ -243,6 +275,7 @@ void Orbiloom::save() {
         xml.setValue("lefty", static_cast<double>(tView.left.y));
         xml.popTag();
     }
+    writeTempo(xml, MusicClock::tempo());
     for (Sphere* sphere : spheres) {
         // A sphere dropped on the border band is already gone for the musician.
         if (!sphere->alive) continue;

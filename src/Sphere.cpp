@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "BallClusters.h"
@@ -25,6 +29,37 @@ void keepSavedBallEnd(SphereElement* e, ofVec2f saved) {
                                std::fabs(e->center.y)) +
                       1e-3f;
     if ((e->ballEnd - saved).length() <= precision) e->ballEnd = saved;
+}
+
+// A phase origin between milliseconds (a ball on a tempo's grid) is written
+// with its fraction; a reader that takes whole numbers stops at the point and
+// keeps the millisecond. Whole values print as they always did.
+void writeStarted(ofxXmlSettings* xml, double started) {
+    if (std::floor(started) == started) {
+        xml->setValue("started", static_cast<long long>(started));
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", started);
+    std::string s(text);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    xml->setValue("started", s);
+}
+
+// Clock values far beyond any run (2^53 ms is 285,000 years) are held there,
+// so that the phase arithmetic cannot overflow.
+double readStarted(ofxXmlSettings* xml) {
+    const long long maxStarted = 1LL << 53;
+    const long long whole = std::clamp(xml->getValue("started", 0LL), -maxStarted, maxStarted);
+    const std::string text = xml->getValue("started", std::string());
+    if (text.find('.') == std::string::npos) return double(whole);
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value = 0;
+    // The fraction belongs to the whole number read above, or is not one.
+    if (in >> value && std::isfinite(value) && std::trunc(value) == double(whole)) return value;
+    return double(whole);
 }
 
 }  // namespace
@@ -185,7 +220,7 @@ void Sphere::onDrag(ofVec2f p) {
     } else if (level == 1) {
         if (!grabbedElement) {
             float r = ofRandom(0, 1);
-            long long t = std::llround(MusicClock::nowMillis());
+            double t = std::round(MusicClock::nowMillis());
             grabbedElement = addElement(p, r, t);
         }
         grabbedElement->setBall(p);
@@ -243,7 +278,7 @@ SphereElement* Sphere::getElementBySlider(ofVec2f p, float multiply) {
     return best;
 }
 
-SphereElement* Sphere::addElement(ofVec2f ballPoint, float sliderPercent, long long started) {
+SphereElement* Sphere::addElement(ofVec2f ballPoint, float sliderPercent, double started) {
     elements.push_back(new SphereElement(center, ballPoint, sliderPercent, started, sampleId));
     return elements.back();
 }
@@ -266,7 +301,7 @@ void Sphere::save(ofxXmlSettings* xml) {
         if (!e->alive) continue;
         int index = xml->addTag("element");
         if (!xml->pushTag("element", index)) continue;
-        xml->setValue("started", e->started);
+        writeStarted(xml, e->started);
         xml->setValue("ballEndX", static_cast<double>(e->ballEnd.x));
         xml->setValue("ballEndY", static_cast<double>(e->ballEnd.y));
         xml->setValue("sliderPercent", static_cast<double>(e->sliderPercent));
@@ -278,10 +313,7 @@ void Sphere::load(ofxXmlSettings* xml) {
     int count = xml->getNumTags("element");
     for (int j = 0; j < count; j++) {
         if (!xml->pushTag("element", j)) continue;
-        // Clock values far beyond any run (2^53 ms is 285,000 years) are held
-        // there, so that the phase arithmetic cannot overflow.
-        const long long maxStarted = 1LL << 53;
-        long long started = std::clamp(xml->getValue("started", 0LL), -maxStarted, maxStarted);
+        double started = readStarted(xml);
         double x = xml->getValue("ballEndX", 0.0);
         double y = xml->getValue("ballEndY", 0.0);
         double slider = xml->getValue("sliderPercent", 0.0);

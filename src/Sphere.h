@@ -44,7 +44,7 @@ public:
     void onUndoDrag();
     SphereElement* getElementByBall(ofVec2f p, float multiply);
     SphereElement* getElementBySlider(ofVec2f p, float multiply);
-    SphereElement* addElement(ofVec2f ballPoint, float sliderPercent, long long started);
+    SphereElement* addElement(ofVec2f ballPoint, float sliderPercent, double started);
     void updateBounds();
     void save(ofxXmlSettings* xml);
     void load(ofxXmlSettings* xml);

@@ -42,8 +42,8 @@ void setAlphaColor(int r, int g, int b, float alpha) {
 
 }  // namespace
 
-SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent,
-                             long long started, int sampleId)
+SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, double started,
+                             int sampleId)
     : sampleId(sampleId),
       center(center),
       sliderPercent(quantiseSlider(sliderPercent)),
@@ -128,11 +128,11 @@ void SphereElement::setSlider(ofVec2f p) {
 void SphereElement::update() {
     if (!active) return voice.silence();
     double now = MusicClock::nowMillis();
-    if (ballDragged) started = std::llround(now);
+    if (ballDragged) started = std::round(now);
 
     // In double: a `started` read from a file is held within 2^53 ms (also
     // ahead of this run's clock), and a float phase would drift after days.
-    double elapsed = now - static_cast<double>(started);
+    double elapsed = now - started;
     double phase = std::fmod(Orbiloom::bounceSpeed * elapsed / ballDistance, 2 * pi);
     if (phase < 0) phase += 2 * pi;
 
@@ -155,7 +155,7 @@ void SphereElement::update() {
     if (ballDragged) {
         voice.silence();
     } else {
-        voice.run(static_cast<double>(started), period(), ofMap(volume, 0, 1, 0, 0.2f, false),
+        voice.run(started, period(), ofMap(volume, 0, 1, 0, 0.2f, false),
                   ofMap(sliderPercent, 0, 1, 0.1f, 1, false));
     }
 
@@ -170,7 +170,7 @@ double SphereElement::period() const {
 }
 
 double SphereElement::impactTime(long long k) const {
-    return static_cast<double>(started) + (0.5 + static_cast<double>(k)) * period();
+    return started + (0.5 + static_cast<double>(k)) * period();
 }
 
 void SphereElement::cancelImpacts() {
@@ -327,6 +327,8 @@ void SphereElement::onUndoDrag() {
 void SphereElement::onRelease() {
     // A ball dropped inside its sphere is removed: nothing more may sound.
     if (!alive) cancelImpacts();
+    // A ball let go on a tempo with the grid on lands its impacts on the grid.
+    if (alive && active && ballDragged) started = MusicClock::tempo().snapOrigin(started, period());
     sliderDragged = false;
     ballDragged = false;
     showStepLabels = false;

@@ -21,7 +21,7 @@ public:
     ofVec2f center;                  // copy of the sphere's centre
     float undoAngle = 0;
     float undoBallDistance = 0;
-    long long undoStarted = 0;
+    double undoStarted = 0;
     float undoSliderPercent = 0;
     bool sliderDragged = false;
     bool ballDragged = false;
@@ -29,9 +29,9 @@ public:
     float ballDistance = 0;   // rim to track end; multiple of ballStep, >= 2 * ballStep
     float sliderPercent = 0;  // 0..1 in steps of 1/sliderRes
     float sliderLength = 0;
-    float volume = 1;       // 0..1, applied at the next impact
-    long long started = 0;  // musical time at phase 0 (ball at ballEnd), ms
-    float bounce = 0;       // |cos(phase)|
+    float volume = 1;    // 0..1, applied at the next impact
+    double started = 0;  // musical time at phase 0 (ball at ballEnd), ms
+    float bounce = 0;    // |cos(phase)|
     bool positiveHalf = false;
     bool skipTrigger = true;
     bool active = true;  // ball lies outside the sphere
@@ -43,7 +43,7 @@ public:
     // not skipped. It flashes the ball; the sound comes from the voice.
     bool frameTrigger = false;
 
-    SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, long long started,
+    SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, double started,
                   int sampleId);
     ~SphereElement() = default;
     SphereElement(const SphereElement&) = delete;

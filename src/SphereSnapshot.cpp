@@ -31,7 +31,7 @@ struct SameBall {
 
 struct BallHash {
     std::size_t operator()(const ElementState& s) const {
-        std::size_t h = std::hash<long long>()(s.started);
+        std::size_t h = std::hash<double>()(s.started);
         for (float v : {s.angle, s.ballDistance, s.sliderPercent}) {
             std::uint32_t bits;
             std::memcpy(&bits, &v, sizeof bits);

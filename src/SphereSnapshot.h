@@ -12,7 +12,7 @@
 class Sphere;
 
 struct ElementState {
-    long long started = 0;    // clock value at phase 0, ms
+    double started = 0;       // musical ms at phase 0
     float angle = 0;          // radians
     float ballDistance = 0;   // rim to track end, world units
     float sliderPercent = 0;  // 0..1 in slider steps (a drag can leave it above 1)

@@ -32,7 +32,10 @@ double Tempo::stepped(double bpm, int direction, bool fine) {
     return std::clamp(next / unit, minBpm, maxBpm);
 }
 
+// A change before the latest one (never made here: changes come in the
+// clock's order) takes the latest's rate as the one it follows.
 void Tempo::reanchor(double clockMillis) {
+    if (clockMillis >= anchorClock) rateBefore = rate();
     anchorMusical = musicalAt(clockMillis);
     anchorClock = clockMillis;
 }
@@ -62,6 +65,7 @@ void Tempo::reset() {
     set = false;
     grid = false;
     anchorClock = anchorMusical = beatZero = 0;
+    rateBefore = 1;
 }
 
 void Tempo::setBeatAt(double beats, double clockMillis) {
@@ -69,19 +73,24 @@ void Tempo::setBeatAt(double beats, double clockMillis) {
 }
 
 double Tempo::musicalAt(double clockMillis) const {
-    return anchorMusical + (clockMillis - anchorClock) * rate();
+    const double r = clockMillis >= anchorClock ? rate() : rateBefore;
+    return anchorMusical + (clockMillis - anchorClock) * r;
 }
 
 double Tempo::clockAt(double musicalMillis) const {
-    return anchorClock + (musicalMillis - anchorMusical) / rate();
+    return musicalMillis >= anchorMusical ? line().clockAt(musicalMillis)
+                                          : lineBefore().clockAt(musicalMillis);
 }
 
+// Impacts on multiples of the ball's own period from beat 0 fall on
+// sixteenths (a track of whole steps), and two balls on the same track made
+// at different moments strike together.
 double Tempo::snapOrigin(double releaseMusical, double periodMusical) const {
-    if (!snaps()) return releaseMusical;
+    if (!snaps() || !(periodMusical > 0)) return releaseMusical;
     // Impacts fall half a period after the origin and every period after that.
-    const double s = sixteenthMusical();
-    const double firstImpact = releaseMusical + periodMusical / 2 - beatZero;
-    return std::round(firstImpact / s) * s + beatZero - periodMusical / 2;
+    const double half = periodMusical / 2;
+    const double firstImpact = releaseMusical + half - beatZero;
+    return std::round(firstImpact / periodMusical) * periodMusical + beatZero - half;
 }
 
 double TapTempo::tap(double millis) {

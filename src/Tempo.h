@@ -4,12 +4,13 @@
 // speed (0.7 units/ms, 83.56 BPM in these terms).
 //
 // Balls measure their phase on musical time, in musical milliseconds: without
-// a tempo that is the program clock itself, and at any tempo one sixteenth
-// spans the same 179.52 musical ms. A tempo change only changes how fast
-// musical time runs from the moment it is made, so every ball keeps its phase
+// a tempo that is the clock itself (the stream's time), and at any tempo one
+// sixteenth spans the same 179.52 musical ms. A tempo change only changes how
+// fast musical time runs from the moment it is made (which may lie a little
+// ahead, where the sound can still follow it), so every ball keeps its phase
 // and the sixteenth-note grid (multiples of sixteenthMusical from beat 0, at
 // musical time 0 unless a sync session moves it) stays where the balls are.
-// Main thread.
+// Clock times are ms of the clock the tempo was set on. Main thread.
 
 // What an edit of the tempo changes, for undo and the scene file.
 struct TempoSetting {
@@ -20,6 +21,13 @@ struct TempoSetting {
         return set == o.set && (!set || bpm == o.bpm) && grid == o.grid;
     }
     bool operator!=(const TempoSetting& o) const { return !(*this == o); }
+};
+
+// Musical time as a straight line of the clock: it was `musical` at `clock`
+// and runs at `rate` musical ms per clock ms.
+struct TempoLine {
+    double clock = 0, musical = 0, rate = 1;
+    double clockAt(double musicalMillis) const { return clock + (musicalMillis - musical) / rate; }
 };
 
 class Tempo {
@@ -46,19 +54,24 @@ public:
     // Musical ms per program ms (1 without a tempo).
     double rate() const { return set ? beatsPerMinute / freeBpm() : 1.0; }
 
-    // Sets the tempo (held to minBpm..maxBpm) from program time clockMillis on.
+    // Sets the tempo (held to minBpm..maxBpm) from clock time clockMillis on.
     void setBpm(double bpm, double clockMillis);
-    // Back to the free speed from program time clockMillis on.
+    // Back to the free speed from clock time clockMillis on.
     void clear(double clockMillis);
     // No tempo, no grid, musical time = program time (a scene being read).
     void reset();
     TempoSetting setting() const { return {set, beatsPerMinute, grid}; }
     void apply(const TempoSetting& s, double clockMillis);
 
-    // Musical ms at a program time, and back.
+    // Musical ms at a clock time, and back.
     double musicalAt(double clockMillis) const;
     double clockAt(double musicalMillis) const;
-    // Quarter notes since beat 0 at a program time (for the beat light, MIDI
+    // The clock time of the latest change; musical time runs on `line()` from
+    // there on and ran on `lineBefore()` up to it.
+    double changedAt() const { return anchorClock; }
+    TempoLine line() const { return {anchorClock, anchorMusical, rate()}; }
+    TempoLine lineBefore() const { return {anchorClock, anchorMusical, rateBefore}; }
+    // Quarter notes since beat 0 at a clock time (for the beat light, MIDI
     // clock and sync; also without a tempo, at 83.56 BPM).
     double beatsAt(double clockMillis) const {
         return (musicalAt(clockMillis) - beatZero) / (4 * sixteenthMusical());
@@ -75,15 +88,17 @@ public:
     bool snaps() const { return set && (grid || sessionGrid); }
     // The phase origin (musical ms) of a ball released at musical time
     // releaseMusical whose impacts come every periodMusical: while snapping,
-    // moved by at most half a sixteenth so that its impacts fall on the grid
-    // line nearest the one it would have made; otherwise the release itself.
+    // moved by at most half a period so that its impacts fall on multiples of
+    // the period from beat 0 (sixteenths, for a track of whole steps), the
+    // nearest to those it would have made; otherwise the release itself.
     double snapOrigin(double releaseMusical, double periodMusical) const;
 
 private:
     bool set = false;
     double beatsPerMinute = 0;
-    // Musical time anchorMusical was at program time anchorClock, and runs at rate() since.
-    double anchorClock = 0, anchorMusical = 0;
+    // Musical time anchorMusical was at clock time anchorClock, and runs at
+    // rate() since; it ran at rateBefore up to then.
+    double anchorClock = 0, anchorMusical = 0, rateBefore = 1;
     double beatZero = 0;  // musical ms of beat 0; the grid's lines are sixteenths from it
     void reanchor(double clockMillis);
 };

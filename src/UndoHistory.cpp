@@ -1,5 +1,6 @@
 #include "UndoHistory.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "Sphere.h"
@@ -51,7 +52,13 @@ void UndoHistory::endGesture(const std::vector<Sphere*>& spheres) {
     }
     // A touch and release, or a drag taken back, changed nothing.
     if (!after || !sameSphere(*after, *pendingBefore)) {
-        record({describe(pendingBefore, after), pendingIndex, std::move(pendingBefore), after});
+        record({describe(pendingBefore, after),
+                pendingIndex,
+                std::move(pendingBefore),
+                after,
+                {},
+                {},
+                0});
     }
     pendingBefore.reset();
     pendingSphere = nullptr;
@@ -60,12 +67,39 @@ void UndoHistory::endGesture(const std::vector<Sphere*>& spheres) {
 void UndoHistory::recordCreated(const std::vector<Sphere*>& spheres, const Sphere* created) {
     int index = SphereSnapshot::liveIndex(spheres, created);
     if (index < 0) return;
-    record({"sphere created", index, std::nullopt, SphereSnapshot::capture(*created)});
+    record({"sphere created", index, std::nullopt, SphereSnapshot::capture(*created), {}, {}, 0});
+}
+
+void UndoHistory::recordTempo(const TempoSetting& before, const TempoSetting& after,
+                              long long nowMillis) {
+    if (before == after) return;
+    const bool gridChange = before.grid != after.grid;
+    const char* what = gridChange ? (after.grid ? "grid on" : "grid off") : "tempo changed";
+    if (!gridChange && done == steps.size() && done > 0) {
+        Step& last = steps.back();
+        if (last.index < 0 && std::string_view(last.what) == what &&
+            nowMillis - last.madeAt <= tempoRunMillis) {
+            last.tempoAfter = after;
+            last.madeAt = nowMillis;
+            // Up and back down again is no edit.
+            if (last.tempoBefore == last.tempoAfter) {
+                steps.pop_back();
+                --done;
+            }
+            return;
+        }
+    }
+    record({what, -1, std::nullopt, std::nullopt, before, after, nowMillis});
 }
 
 std::string UndoHistory::undo(std::vector<Sphere*>& spheres) {
     if (done == 0) return "nothing to undo";
     const Step& step = steps[done - 1];
+    if (step.index < 0) {
+        if (applyTempo) applyTempo(step.tempoBefore);
+        --done;
+        return std::string("undo: ") + step.what;
+    }
     if (!apply(spheres, step.index, step.after, step.before)) return "nothing to undo";
     --done;
     return std::string("undo: ") + step.what;
@@ -74,6 +108,11 @@ std::string UndoHistory::undo(std::vector<Sphere*>& spheres) {
 std::string UndoHistory::redo(std::vector<Sphere*>& spheres) {
     if (done == steps.size()) return "nothing to redo";
     const Step& step = steps[done];
+    if (step.index < 0) {
+        if (applyTempo) applyTempo(step.tempoAfter);
+        ++done;
+        return std::string("redo: ") + step.what;
+    }
     if (!apply(spheres, step.index, step.before, step.after)) return "nothing to redo";
     ++done;
     return std::string("redo: ") + step.what;

@@ -1,16 +1,19 @@
 #pragma once
 // Undo and redo of the musician's edits. An edit is one finished gesture that
 // changed one sphere (created, moved, deleted, a ball added, moved or removed,
-// a slider set); each step keeps that sphere's state before and after, by its
-// place among the live spheres. The view is never part of an edit. Bounded by
-// count and memory, the oldest steps going first. Main thread only.
+// a slider set), or a change of the tempo or the grid; each step keeps that
+// sphere's state before and after, by its place among the live spheres, or
+// the tempo's. The view is never part of an edit. Bounded by count and memory,
+// the oldest steps going first. Main thread only.
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "SphereSnapshot.h"
+#include "Tempo.h"
 
 class UndoHistory {
 public:
@@ -26,6 +29,13 @@ public:
     // A sphere the selector has just appended.
     void recordCreated(const std::vector<Sphere*>& spheres, const Sphere* created);
 
+    // A change of tempo or grid at program time nowMillis. Tempo changes in
+    // quick succession (a held key, taps) make one step.
+    static constexpr long long tempoRunMillis = 1500;
+    void recordTempo(const TempoSetting& before, const TempoSetting& after, long long nowMillis);
+    // Undo and redo of a tempo step hand the setting to bring back here.
+    std::function<void(const TempoSetting&)> applyTempo;
+
     // Take back or make again the latest step; the text says what was done
     // ("undo: sphere deleted", "nothing to redo").
     std::string undo(std::vector<Sphere*>& spheres);
@@ -39,8 +49,10 @@ public:
 private:
     struct Step {
         const char* what;  // "sphere moved"
-        int index;         // among the live spheres
+        int index;         // among the live spheres; -1 for a tempo step
         std::optional<SphereState> before, after;
+        TempoSetting tempoBefore, tempoAfter;  // a tempo step's
+        long long madeAt = 0;                  // program ms, a tempo step's latest change
     };
     std::deque<Step> steps;
     std::size_t done = 0;  // steps[0, done) can be undone, the rest redone

@@ -5,8 +5,10 @@
 #include "DataFolders.h"
 #include "DebugDisplay.h"
 #include "FontTools.h"
+#include "MusicClock.h"
 #include "Sampler.h"
 #include "SphereElement.h"
+#include "TempoDisplay.h"
 #include "WindowSettings.h"
 #include "ofSoundClock.h"
 #include "ofSoundMixer.h"
@@ -106,6 +108,7 @@ void testApp::draw() {
     levelIndicator.draw(ofGetElapsedTimeMillis());
     marks.draw();
     recorder.draw();
+    TempoDisplay::draw(MusicClock::tempo(), MusicClock::streamMillis());
     notice.draw();
     DebugDisplay::draw();
 }
@@ -116,17 +119,17 @@ void testApp::windowResized(int w, int h) {
     scene.windowResized(w, h);
 }
 
-// A key acts once per press, the keyboard's repeats of a held key do not;
-// then it saves, so the file holds what the musician sees. A held key's
-// repeats save too, but at most once a second.
+// A key acts once per press, the keyboard's repeats of a held key do not
+// (but for the tempo's steps, which run on); then it saves, so the file holds
+// what the musician sees. A held key's repeats save too, but at most once a
+// second.
 void testApp::keyPressed(int key) {
     const bool repeat = ofKeyIsRepeat();
-    if (!repeat) {
-        const int mods = ofGetKeyModifiers();
-        if (!windowKey(key)) {
-            if (!historyKey(key, mods)) sceneKey(key, mods);
-        }
+    const int mods = ofGetKeyModifiers();
+    if (!repeat && !windowKey(key)) {
+        if (!historyKey(key, mods)) sceneKey(key, mods);
     }
+    tempoStepKey(key, mods);
     if (repeat && ofGetElapsedTimeMillis() - lastSaveMillis < heldKeySaveMillis) return;
     save();
 }
@@ -170,10 +173,23 @@ bool testApp::sceneKey(int key, int mods) {
         scene.home();
     } else if (key == OF_KEY_F1 || key == '?' || (key == '/' && shift)) {
         scene.infoScreen.toggle();
+    } else if (key == 't' || key == 'T') {
+        scene.tapTempo(ofGetKeyEventMillis());
+    } else if (key == 'g' || key == 'G') {
+        scene.toggleGrid();
     } else {
         return false;
     }
     return true;
+}
+
+// The + key is = unshifted on many layouts, so = counts as + too; Shift then
+// makes the step fine. The keypad's keys do the same.
+void testApp::tempoStepKey(int key, int mods) {
+    if (mods & (OF_KEY_MOD_CONTROL | OF_KEY_MOD_ALT)) return;
+    const bool fine = (mods & OF_KEY_MOD_SHIFT) != 0;
+    if (key == '+' || key == '=' || key == OF_KEY_KP_PLUS) scene.stepTempo(1, fine);
+    if (key == '-' || key == OF_KEY_KP_MINUS) scene.stepTempo(-1, fine);
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {

@@ -6,7 +6,8 @@
 // a second); every gesture goes unchanged to the scene. Destruction saves
 // again. Keys that act (once per press): F11 fullscreen, Esc leaves it, Ctrl+Z
 // undo, Ctrl+Shift+Z / Ctrl+Y redo, R records, H home, F1 / ? help, Ctrl+Q
-// quits. Sound files dropped on the window become new samples, decoded and
+// quits, T taps the tempo, G the grid; + and - step the tempo (a held key
+// runs on). Sound files dropped on the window become new samples, decoded and
 // written while the frames go on. Draws the messages, the level indicator and
 // the lasting marks over the scene.
 #include <string>
@@ -83,6 +84,8 @@ private:
     bool windowKey(int key);
     bool historyKey(int key, int mods);
     bool sceneKey(int key, int mods);
+    // + and - (Shift: by 0.1 BPM); plain keys only, and a held key runs on.
+    void tempoStepKey(int key, int mods);
     long long lastSaveMillis = -heldKeySaveMillis;
     // A right press that moves no further than this (px) before its release is a click.
     static constexpr float rightClickSlop = 4;

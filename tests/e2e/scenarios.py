@@ -1047,3 +1047,8 @@ ALL += guarding.ALL
 import seeing  # noqa: E402
 
 ALL += seeing.ALL
+
+# And the tempo's.
+import tempo  # noqa: E402
+
+ALL += tempo.ALL

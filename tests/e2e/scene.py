@@ -47,6 +47,12 @@ def _num(node, name, cast=float):
     return cast(child.text) if child is not None and child.text else cast(0)
 
 
+def _started(text):
+    """A phase origin: whole milliseconds, or between them for a ball on a tempo's grid."""
+    value = float(text)
+    return int(value) if value.is_integer() else value
+
+
 def parse(text):
     """(View, [Sphere]) from the file's text."""
     root = ET.fromstring("<scene>" + text + "</scene>")
@@ -54,7 +60,7 @@ def parse(text):
     view = View(_num(tv, "centerx"), _num(tv, "centery"), _num(tv, "leftx"), _num(tv, "lefty"))
     spheres = []
     for s in root.findall("sphere"):
-        elements = [Element(_num(e, "started", int), (_num(e, "ballEndX"), _num(e, "ballEndY")),
+        elements = [Element(_num(e, "started", _started), (_num(e, "ballEndX"), _num(e, "ballEndY")),
                             _num(e, "sliderPercent")) for e in s.findall("element")]
         spheres.append(Sphere(_num(s, "sampleId", int), (_num(s, "centerX"), _num(s, "centerY")),
                               elements))
@@ -83,7 +89,7 @@ def write(view, spheres):
                   "    <centerX>%s</centerX>" % g(s.center[0]),
                   "    <centerY>%s</centerY>" % g(s.center[1])]
         for e in s.elements:
-            lines += ["    <element>", "        <started>%d</started>" % e.started,
+            lines += ["    <element>", "        <started>%s</started>" % e.started,
                       "        <ballEndX>%s</ballEndX>" % g(e.ball_end[0]),
                       "        <ballEndY>%s</ballEndY>" % g(e.ball_end[1]),
                       "        <sliderPercent>%s</sliderPercent>" % g(e.slider),
@@ -97,3 +103,9 @@ def element_at(center, angle_deg, distance, slider):
     a = math.radians(angle_deg)
     r = SPHERE_RADIUS + distance
     return Element(0, (center[0] + r * math.cos(a), center[1] + r * math.sin(a)), slider)
+
+
+def polar_point(angle_deg, radius):
+    """A world point at a distance from the origin, in a direction."""
+    a = math.radians(angle_deg)
+    return (radius * math.cos(a), radius * math.sin(a))

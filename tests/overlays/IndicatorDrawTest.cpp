@@ -8,6 +8,7 @@
 #include "Orbiloom.h"
 #include "Recorder.h"
 #include "ScreenText.h"
+#include "TempoDisplay.h"
 #include "ofMain.h"
 #include "ofTestSupport.h"
 
@@ -100,4 +101,40 @@ TEST_F(IndicatorDrawTest, NoticesShowBottomLeftAndFadeOut) {
     notice.draw();
     px = ofTestReadPixels();
     EXPECT_EQ(at(margin + 2, top + 2)[0], 100);
+}
+
+TEST(TempoDisplayText, TheTempoAsAMusicianReadsIt) {
+    Tempo tempo;
+    EXPECT_EQ(TempoDisplay::text(tempo), "83.56 BPM");
+    tempo.grid = true;  // no snapping without a tempo
+    EXPECT_EQ(TempoDisplay::text(tempo), "83.56 BPM");
+    tempo.setBpm(120, 0);
+    EXPECT_EQ(TempoDisplay::text(tempo), "120.0 BPM  grid");
+    tempo.grid = false;
+    tempo.setBpm(137.25, 0);
+    EXPECT_EQ(TempoDisplay::text(tempo), "137.25 BPM");
+}
+
+// The beat light flashes red on every quarter note and is dark between them.
+TEST_F(IndicatorDrawTest, TheBeatLightFlashesOnEveryQuarterNote) {
+    Tempo tempo;
+    tempo.setBpm(120, 0);
+    auto redAt = [&](double millis) {
+        ofTestBeginFrame();
+        TempoDisplay::draw(tempo, millis);
+        px = ofTestReadPixels();
+        return redPixels(W / 2, H - 60, W, H);
+    };
+    for (double beat : {0.0, 500.0, 1500.0}) {
+        SCOPED_TRACE(beat);
+        EXPECT_GT(redAt(beat + 10), 40);
+        EXPECT_EQ(redAt(beat + 300), 0);
+    }
+    // The text stands in the bottom right corner, dark on its light box.
+    int dark = 0;
+    for (int y = H - 50; y < H; ++y) {
+        for (int x = W / 2; x < W; ++x) dark += at(x, y)[0] < 80 && at(x, y)[1] < 80;
+    }
+    EXPECT_GT(dark, 40);
+    EXPECT_EQ(at(5, 5)[0], 100);
 }

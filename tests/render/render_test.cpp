@@ -9,6 +9,7 @@
 #include "OfflineRender.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
+#include "Sphere.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofMidiFile.h"
@@ -53,12 +54,14 @@ protected:
         ofSetDataPathRoot(previousRoot);
     }
 
-    std::string renderScene(const std::string& scene, double seconds, const std::string& out) {
-        soundtest::writeFile(dir.file("scene.dat"), scene);
+    std::string renderScene(const std::string& scene, double seconds, const std::string& out,
+                            double tempo = 0) {
+        if (!scene.empty()) soundtest::writeFile(dir.file("scene.dat"), scene);
         OfflineRender::Options o;
         o.scene = dir.file("scene.dat");
         o.seconds = seconds;
         o.out = dir.file(out);
+        o.tempo = tempo;
         std::string error;
         EXPECT_TRUE(OfflineRender::render(o, error)) << error;
         Sampler::samples.clear();
@@ -127,6 +130,15 @@ TEST(RenderArguments, UsageErrorsAndTheAcceptedForms) {
         {{"--render", "s.dat", "--seconds", "3", "out.wav", "--midi"}, false},
         {{"--render", "s.dat", "--seconds", "3", "--midi", "a.mid", "--midi", "b.mid", "out.wav"},
          false},
+        {{"--tempo", "120", "--render", "s.dat", "--seconds", "3", "out.wav"}, true},
+        {{"--render", "s.dat", "--tempo", "20", "--seconds", "3", "out.wav"}, true},
+        {{"--render", "s.dat", "--seconds", "3", "--tempo", "300", "out.wav"}, true},
+        {{"--render", "s.dat", "--seconds", "3", "--tempo", "19.9", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "3", "--tempo", "301", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "3", "--tempo", "fast", "out.wav"}, false},
+        {{"--render", "s.dat", "--seconds", "3", "--tempo", "120", "--tempo", "90", "out.wav"},
+         false},
+        {{"--render", "s.dat", "--seconds", "3", "out.wav", "--tempo"}, false},
     };
     for (const Case& c : cases) {
         OfflineRender::Options o;
@@ -351,5 +363,61 @@ TEST_F(Render, ASceneWhoseEverySphereIsMissingItsSampleFails) {
         EXPECT_NE(err.find(c.withFolder ? "no sample 50" : "no sample 0"), std::string::npos)
             << err;
         EXPECT_FALSE(fs::exists(dir.file("o.wav")));
+    }
+}
+
+// Four balls on tracks of 2 to 5 steps, dragged out at odd moments while the
+// scene ran at 120 BPM with the grid on: every impact of the rendered scene
+// falls on a sixteenth note (125 ms, 6000 frames) to one sample.
+TEST_F(Render, BallsMadeOnTheGridSoundOnSixteenths) {
+    {
+        ofTestSetElapsedTimeMillis(0);
+        Orbiloom scene;
+        scene.sceneFileName = dir.file("scene.dat");
+        Sampler::loadDir("sfx");
+        scene.setup(false);
+        Orbiloom::tView.center.set(640, 360);
+        Orbiloom::tView.left.set(641, 360);
+        scene.toggleGrid();
+        scene.setTempoFromOutside(120);
+        Sphere* sphere = new Sphere(ofVec2f(0, 0), 0);
+        scene.spheres.push_back(sphere);
+        long long t = 500;
+        for (int steps : {2, 3, 4, 5}) {
+            const float a = 0.7f * float(steps);
+            const ofVec2f end = ofVec2f(cosf(a), sinf(a)) * float(300 + 40 * steps);
+            ofTestSetElapsedTimeMillis(t += 1237);
+            sphere->onDrag(end);
+            sphere->onRelease(end);
+        }
+        scene.save();
+        Sampler::samples.clear();
+    }
+    ofSoundResetForTesting();
+    auto sound = ofSoundLoadBuffer(renderScene("", 6.0, "grid.wav"));
+    ASSERT_TRUE(sound);
+    std::vector<long long> impacts = onsets(*sound);
+    // Impacts of different balls on one sixteenth sound as one onset.
+    ASSERT_GE(impacts.size(), 24u);
+    for (long long f : impacts) {
+        const long long off = f - (f + 3000) / 6000 * 6000;
+        EXPECT_LE(std::llabs(off), 1) << "impact at frame " << f;
+    }
+}
+
+// --tempo plays a scene saved without one at the given tempo: a 2-step ball
+// strikes every eighth note, the first a sixteenth after its start.
+TEST_F(Render, TheTempoOptionSetsTheTempo) {
+    for (double bpm : {120.0, 75.0}) {
+        SCOPED_TRACE(bpm);
+        ofSoundResetForTesting();
+        auto sound = ofSoundLoadBuffer(renderScene(oneBallScene(80), 3.0, "tempo.wav", bpm));
+        ASSERT_TRUE(sound);
+        std::vector<long long> impacts = onsets(*sound);
+        const double sixteenth = 48000 * 15 / bpm;
+        ASSERT_GE(impacts.size(), 4u);
+        for (std::size_t k = 0; k < impacts.size(); ++k) {
+            EXPECT_NEAR(double(impacts[k]), sixteenth * double(1 + 2 * k), 1) << k;
+        }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 #include "../sphere/SphereTestSupport.h"
 
@@ -498,4 +499,176 @@ TEST_F(SceneFileTest, PhaseOriginsBeyondTheIntRangeAreKept) {
     ASSERT_EQ(scene->spheres.size(), 1u);
     ASSERT_EQ(scene->spheres[0]->elements.size(), 1u);
     EXPECT_EQ(scene->spheres[0]->elements[0]->started, late);
+}
+
+// The tempo and the grid are one optional element after the view, written
+// only while a tempo is set; a phase origin between milliseconds (a ball on
+// the grid) keeps its fraction. Without a tempo the file is as it always was.
+TEST_F(SceneFileTest, TheTempoElementIsWrittenReadOrAbsent) {
+    {
+        auto scene = startScene();
+        Orbiloom::tView.center.set(448, 252);
+        Orbiloom::tView.left.set(448.3f, 252);
+        Sphere* s = new Sphere(ofVec2f(-120.5f, 310), 2);
+        scene->spheres.push_back(s);
+        SphereElement* e = s->addElement(ofVec2f(-18.7f, 452.25f), 10.0f / 36, 53211.5);
+        e->ballEnd.set(-18.7f, 452.25f);
+        scene->toggleGrid();
+        scene->setTempoFromOutside(120);
+        scene->save();
+        EXPECT_EQ(readFile("orbiloom.dat"), readFixture("tempo.dat"));
+        // Back to no tempo: the element goes, the grid with it.
+        scene->undo();
+        EXPECT_FALSE(MusicClock::tempo().isSet());
+        e->started = 53211;
+        scene->save();
+        EXPECT_EQ(readFile("orbiloom.dat"), readFixture("example.dat"));
+    }
+    writeFile("orbiloom.dat", readFixture("tempo.dat"));
+    auto scene = startScene();
+    EXPECT_TRUE(MusicClock::tempo().isSet());
+    EXPECT_EQ(MusicClock::tempo().bpm(), 120);
+    EXPECT_TRUE(MusicClock::tempo().grid);
+    ASSERT_EQ(scene->spheres.size(), 1u);
+    ASSERT_EQ(scene->spheres[0]->elements.size(), 1u);
+    EXPECT_EQ(scene->spheres[0]->elements[0]->started, 53211.5);
+
+    writeFile("orbiloom.dat", readFixture("example.dat"));
+    scene = startScene();
+    EXPECT_FALSE(MusicClock::tempo().isSet());
+    EXPECT_FALSE(MusicClock::tempo().grid);
+}
+
+TEST_F(SceneFileTest, ATempoThatIsNoTempoIsLoggedAndLeftOut) {
+    struct Case {
+        const char* bpm;
+        bool set;
+        double read;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"fast", false, 0, "is no tempo"},   {"0", false, 0, "is no tempo"},
+        {"-120", false, 0, "is no tempo"},   {"500", true, 300, "held to 20..300"},
+        {"12", true, 20, "held to 20..300"}, {"97.5", true, 97.5, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        writeFile("orbiloom.dat",
+                  "<tView><centerx>448</centerx><centery>252</centery><leftx>448.3</leftx>"
+                  "<lefty>252</lefty></tView>\n<tempo><bpm>" +
+                      std::string(c.bpm) + "</bpm><grid>yes</grid></tempo>\n");
+        ofLogCapture(true);
+        auto scene = startScene();
+        EXPECT_EQ(MusicClock::tempo().isSet(), c.set);
+        if (c.set) {
+            EXPECT_EQ(MusicClock::tempo().bpm(), c.read);
+        }
+        EXPECT_FALSE(MusicClock::tempo().grid);
+        if (c.logged) {
+            EXPECT_TRUE(logged(c.logged));
+        }
+        ofLogCapture(false);
+    }
+}
+
+namespace {
+
+// The scene as the release before the tempo read it, call for call: the
+// view, then every sphere and its elements, phase origins as whole numbers.
+struct OldElement {
+    long long started;
+    double x, y, slider;
+};
+struct OldSphere {
+    int sampleId;
+    double x, y;
+    std::vector<OldElement> elements;
+};
+
+std::vector<OldSphere> readWithTheOldRules(const std::string& file, double view[4]) {
+    ofxXmlSettings xml;
+    EXPECT_TRUE(xml.loadFile(file));
+    bool inView = xml.pushTag("tView", 0);
+    view[0] = xml.getValue("centerx", 0.0);
+    view[1] = xml.getValue("centery", 0.0);
+    view[2] = xml.getValue("leftx", 0.0);
+    view[3] = xml.getValue("lefty", 0.0);
+    if (inView) xml.popTag();
+    std::vector<OldSphere> spheres;
+    for (int i = 0; i < xml.getNumTags("sphere"); i++) {
+        xml.pushTag("sphere", i);
+        OldSphere s{xml.getValue("sampleId", 0),
+                    xml.getValue("centerX", 0.0),
+                    xml.getValue("centerY", 0.0),
+                    {}};
+        for (int j = 0; j < xml.getNumTags("element"); j++) {
+            xml.pushTag("element", j);
+            s.elements.push_back({xml.getValue("started", 0LL), xml.getValue("ballEndX", 0.0),
+                                  xml.getValue("ballEndY", 0.0),
+                                  xml.getValue("sliderPercent", 0.0)});
+            xml.popTag();
+        }
+        spheres.push_back(s);
+        xml.popTag();
+    }
+    return spheres;
+}
+
+}  // namespace
+
+// A scene made at 120 BPM with the grid on, read by the release before the
+// tempo: it ignores the tempo element and finds every sphere and ball as
+// this build does, each phase origin to the millisecond, so its balls keep
+// their phases against each other.
+TEST_F(SceneFileTest, TheOldReaderReadsANewFile) {
+    {
+        auto scene = startScene();
+        scene->setTempoFromOutside(120);
+        scene->toggleGrid();
+        Sphere* a = new Sphere(ofVec2f(0, 0), 1);
+        Sphere* b = new Sphere(ofVec2f(2000, -500), 3);
+        scene->spheres.push_back(a);
+        scene->spheres.push_back(b);
+        long long t = 1000;
+        for (Sphere* s : {a, b, a}) {
+            for (float steps : {2.0f, 3.0f}) {
+                ofVec2f end = s->center + ofVec2f(310 + 40 * steps, 7 * steps);
+                ofTestSetElapsedTimeMillis(t += 777);
+                s->onDrag(end);
+                s->onRelease(end);
+            }
+        }
+        scene->save();
+    }
+    const std::string text = readFile("orbiloom.dat");
+    ASSERT_NE(text.find("<tempo>"), std::string::npos);
+    ASSERT_TRUE(std::regex_search(text, std::regex("<started>-?[0-9]+\\.[0-9]+</started>")))
+        << "no origin between milliseconds";
+
+    double view[4];
+    std::vector<OldSphere> old = readWithTheOldRules("orbiloom.dat", view);
+    auto scene = startScene();
+    ASSERT_EQ(old.size(), scene->spheres.size());
+    EXPECT_EQ(ofVec2f(float(view[0]), float(view[1])), Orbiloom::tView.center);
+    EXPECT_EQ(ofVec2f(float(view[2]), float(view[3])), Orbiloom::tView.left);
+    std::vector<double> oldOrigins, newOrigins;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const Sphere* s = scene->spheres[i];
+        EXPECT_EQ(old[i].sampleId, s->sampleId);
+        EXPECT_EQ(ofVec2f(float(old[i].x), float(old[i].y)), s->center);
+        ASSERT_EQ(old[i].elements.size(), s->elements.size());
+        for (std::size_t j = 0; j < s->elements.size(); ++j) {
+            const OldElement& o = old[i].elements[j];
+            const SphereElement* e = s->elements[j];
+            EXPECT_EQ(ofVec2f(float(o.x), float(o.y)), e->ballEnd);
+            // Six digits in the file; this build puts them on the slider's step.
+            EXPECT_NEAR(o.slider, e->sliderPercent, 1e-5);
+            oldOrigins.push_back(double(o.started));
+            newOrigins.push_back(e->started);
+        }
+    }
+    ASSERT_EQ(newOrigins.size(), 6u);
+    for (std::size_t k = 1; k < newOrigins.size(); ++k) {
+        EXPECT_NEAR(oldOrigins[k] - oldOrigins[0], newOrigins[k] - newOrigins[0], 1) << k;
+    }
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "MusicClock.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
@@ -43,10 +44,11 @@ inline void writeTinyWav(const std::string& path, int frames = 4000, int rate = 
         put16(o, (i / 20) % 2 ? 3000 : static_cast<std::uint16_t>(-3000));
 }
 
-// The class-wide values that Orbiloom::setup gives.
+// The class-wide values that Orbiloom::setup gives, and no tempo.
 inline void setTunables() {
     Orbiloom::setClassTunables();
     Orbiloom::zoomLevel = 1;
+    MusicClock::tempo().reset();
 }
 
 class DataFolderTest : public ::testing::Test {

@@ -334,3 +334,60 @@ TEST_F(ElementTest, UndoRestoresBallAndSliderAsBeforeTheDrag) {
     e.onUndoDrag();
     EXPECT_FLOAT_EQ(e.sliderPercent, 1);
 }
+
+// With a tempo and the grid on, a ball dragged out (or moved) and let go
+// lands every impact on a sixteenth note (125 ms at 120 BPM), on the
+// multiples of its own period nearest where they would have fallen. Without
+// the grid, or without a tempo, the ball starts where it was let go.
+TEST_F(ElementTest, ABallLetGoOnTheGridImpactsOnSixteenths) {
+    const ofVec2f c(640, 360);
+    Sphere sphere(c, 0);
+    const double sixteenth = 125;
+    for (bool grid : {true, false}) {
+        MusicClock::tempo().setBpm(120, 0);
+        MusicClock::tempo().grid = grid;
+        for (int steps = 2; steps <= 8; ++steps) {
+            // None halfway between two grid lines, where either is as near.
+            for (long long releasedAt : {10003LL, 10041LL, 10071LL, 10112LL, 10333LL}) {
+                SCOPED_TRACE(testing::Message() << "grid " << grid << ", " << steps
+                                                << " steps, let go at " << releasedAt);
+                ofTestSetElapsedTimeMillis(releasedAt - 30);
+                sphere.onTouch(c + ofVec2f(350, 0));
+                sphere.onDrag(c + ofVec2f(310 + 40 * steps, 5));
+                SphereElement* e = sphere.grabbedElement;
+                ASSERT_NE(e, nullptr);
+                ASSERT_FLOAT_EQ(e->ballDistance, 40.0f * steps);
+                ofTestSetElapsedTimeMillis(releasedAt);
+                e->update();
+                sphere.onRelease(c + ofVec2f(310 + 40 * steps, 5));
+                const double half = steps * sixteenth / 2;
+                const double free = releasedAt + half;  // its first impact unsnapped
+                // Impacts in ms of the stream's clock.
+                auto heardAt = [e](long long k) {
+                    return MusicClock::tempo().clockAt(e->impactTime(k));
+                };
+                const double first = heardAt(0);
+                if (grid) {
+                    const double period = steps * sixteenth;
+                    EXPECT_NEAR(first, std::round(free / period) * period, 1e-6);
+                    EXPECT_NEAR(std::remainder(heardAt(5), sixteenth), 0, 1e-6);
+                } else {
+                    // The origin is kept to the whole musical ms.
+                    EXPECT_NEAR(first, free, 0.5);
+                }
+                EXPECT_NEAR(heardAt(1) - first, steps * sixteenth, 1e-6);
+                // Gone, so that the next touch makes a new ball.
+                e->alive = false;
+                sphere.update();
+            }
+        }
+    }
+    MusicClock::tempo().reset();
+    MusicClock::tempo().grid = true;
+    ofTestSetElapsedTimeMillis(20000);
+    sphere.onTouch(c + ofVec2f(350, 0));
+    sphere.onDrag(c + ofVec2f(390, 5));
+    sphere.grabbedElement->update();
+    sphere.onRelease(c + ofVec2f(390, 5));
+    EXPECT_NEAR(sphere.elements.back()->impactTime(0), 20000 + 80 * M_PI / 2 / 0.7, 1e-3);
+}

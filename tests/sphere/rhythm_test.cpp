@@ -249,3 +249,61 @@ TEST_F(RhythmTest, ASampleChangeKeepsEveryImpactOnItsFrame) {
         }
     }
 }
+
+// A tempo change mid-bounce: the ball drawn stays where it is, and from the
+// first frame the sound can still follow its impacts come at the new speed,
+// the one waiting across the change included; none is lost or doubled. A
+// ball whose sound starts afresh before the change's frame (its sample
+// changed) takes the same line.
+TEST_F(RhythmTest, ATempoChangeKeepsEveryBallsPhase) {
+    struct Case {
+        const char* name;
+        double bpm;
+        double change;  // ms of the first picture frame at or after which it is made
+        bool restart;   // the ball's sound starts afresh in the change's picture frame
+    };
+    // A 2-step ball from 0: impacts at 179.5 + k x 359.0 ms.
+    const Case cases[] = {
+        {"faster, just after an impact", 300, 2340, false},
+        {"slower, an impact waiting", 20, 2680, false},
+        {"120, mid-fall", 120, 2500, false},
+        {"120, started afresh", 120, 2500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofSoundResetForTesting();
+        MusicClock::tempo().reset();
+        Stream s(0);
+        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
+        double changedAt = -1;
+        s.frames(frameTimes(1, 5, {1000.0 / 60}), [&](double t) {
+            e.update();
+            if (changedAt >= 0 || t < c.change) return;
+            const ofVec2f before = e.ballPos;
+            const auto rendered = double(ofSoundClockFramesRendered());
+            MusicClock::setTempo({true, c.bpm, false});
+            changedAt = MusicClock::tempo().changedAt();
+            EXPECT_DOUBLE_EQ(changedAt * rate / 1000, rendered);
+            if (c.restart) e.setSample(0);
+            e.update();
+            EXPECT_EQ(e.ballPos, before);
+        });
+        ASSERT_GT(changedAt, 0);
+        const long usable = s.renderedFrames() - block;
+        const double period = pi * 80 / double(0.7f);
+        const double speedUp = c.bpm / Tempo::freeBpm();
+        std::vector<long> want;
+        for (long k = 0;; ++k) {
+            const double m = (0.5 + double(k)) * period;
+            const double at = m <= changedAt ? m : changedAt + (m - changedAt) / speedUp;
+            const long f = long(std::floor(at * rate / 1000 + 0.5));
+            if (f >= usable) break;
+            want.push_back(f);
+        }
+        ASSERT_GE(want.size(), 9u);
+        std::vector<long> got = s.onsets();
+        while (!got.empty() && got.back() >= usable) got.pop_back();
+        EXPECT_EQ(got, want);
+    }
+    MusicClock::tempo().reset();
+}

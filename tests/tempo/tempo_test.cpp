@@ -122,9 +122,10 @@ TEST(Tempo, ChangesBendMusicalTimeWithoutAJump) {
     EXPECT_EQ(t.bpm(), 300);
 }
 
-// For tracks of 1 to 8 steps and releases anywhere between two grid lines,
-// the snapped origin puts every impact on a sixteenth, and the first on the
-// grid line nearest the one an unsnapped ball would have made.
+// For tracks of 1 to 8 steps and releases anywhere in a period, the snapped
+// origin puts every impact on a sixteenth, on the multiples of the ball's own
+// period from beat 0 nearest the impacts it would have made; so two balls on
+// one track made at different moments strike together.
 TEST(Tempo, GridSnappingAtRelease) {
     Tempo t;
     t.setBpm(120, 0);
@@ -133,17 +134,20 @@ TEST(Tempo, GridSnappingAtRelease) {
     for (int steps = 1; steps <= 8; ++steps) {
         const double period = pi * 40 * steps / double(0.7f);
         EXPECT_NEAR(period, steps * s, 1e-9);
-        for (double release : {10000.0, 10000.0 + 0.2 * s, 10000.0 + 0.49 * s, 10000.0 + 0.51 * s,
-                               10000.0 + 0.9 * s, -5000.3}) {
-            SCOPED_TRACE(testing::Message() << steps << " steps, release " << release);
-            const double origin = t.snapOrigin(release, period);
-            EXPECT_LE(std::fabs(origin - release), s / 2 + 1e-9);
-            for (int k = 0; k < 4; ++k) {
-                const double impact = origin + (0.5 + k) * period;
-                EXPECT_NEAR(std::remainder(impact, s), 0, 1e-6);
+        for (double into : {0.0, 0.2, 0.49, 0.51, 0.9}) {
+            for (double start : {10000.0, -5000.3}) {
+                const double release = start + into * period;
+                SCOPED_TRACE(testing::Message() << steps << " steps, release " << release);
+                const double origin = t.snapOrigin(release, period);
+                EXPECT_LE(std::fabs(origin - release), period / 2 + 1e-9);
+                for (int k = 0; k < 4; ++k) {
+                    const double impact = origin + (0.5 + k) * period;
+                    EXPECT_NEAR(std::remainder(impact, s), 0, 1e-6);
+                    EXPECT_NEAR(std::remainder(impact, period), 0, 1e-6);
+                }
+                const double unsnapped = release + period / 2;
+                EXPECT_NEAR(origin + period / 2, std::round(unsnapped / period) * period, 1e-6);
             }
-            const double unsnapped = release + period / 2;
-            EXPECT_NEAR(origin + period / 2, std::round(unsnapped / s) * s, 1e-6);
         }
     }
     // Grid off, or no tempo: the release stays.

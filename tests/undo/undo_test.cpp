@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "DebugDisplay.h"
+#include "MusicClock.h"
 #include "ofSoundMixer.h"
 #include "undo_fixture.h"
 
@@ -60,6 +61,9 @@ const std::vector<EditCase> edits = {
      [](UndoTest& t) {
          t.stroke({{86, 0}, {150, 0}, {200, 0}});
      }},
+    {"tempo changed", 1, [](UndoTest& t) { t.scene.stepTempo(1, false); }},
+    // Switched on without a tempo, the grid sets the balls' own one.
+    {"grid on", 1, [](UndoTest& t) { t.scene.toggleGrid(); }},
 };
 
 }  // namespace
@@ -283,4 +287,47 @@ TEST_F(UndoTest, SoundsOfBallsAnUndoRemovesNeverPlay) {
     frames(120);  // about five of its impacts
     EXPECT_EQ(sourcesOfB(), 0);
     ofSoundResetForTesting();
+}
+
+// Tempo keys pressed in quick succession are one edit; the balls' own edits
+// around them undo as before, since a tempo change leaves every ball's phase
+// origin as it was.
+TEST_F(UndoTest, TempoChangesUndoBetweenTheOtherEdits) {
+    viewAt(1);
+    const std::string start = saved();
+    edits[3].edit(*this);  // a ball added
+    const std::string withBall = saved();
+    for (int i = 0; i < 5; ++i) {
+        scene.stepTempo(1, false);
+        ofTestAdvanceMillis(400);
+    }
+    EXPECT_EQ(MusicClock::tempo().bpm(), 88);
+    ofTestAdvanceMillis(UndoHistory::tempoRunMillis + 1);
+    scene.stepTempo(1, true);
+    scene.toggleGrid();
+    EXPECT_EQ(scene.history.undoCount(), 4u);
+    frames(20);
+
+    scene.undo();
+    EXPECT_EQ(DebugDisplay::currentNotice(), "undo: grid on");
+    EXPECT_FALSE(MusicClock::tempo().grid);
+    scene.undo();
+    EXPECT_DOUBLE_EQ(MusicClock::tempo().bpm(), 88);
+    scene.undo();
+    EXPECT_EQ(DebugDisplay::currentNotice(), "undo: tempo changed");
+    EXPECT_FALSE(MusicClock::tempo().isSet());
+    EXPECT_EQ(saved(), withBall);
+    scene.undo();
+    EXPECT_EQ(DebugDisplay::currentNotice(), "undo: ball added");
+    EXPECT_EQ(saved(), start);
+    for (int i = 0; i < 4; ++i) scene.redo();
+    EXPECT_DOUBLE_EQ(MusicClock::tempo().bpm(), 88.1);
+    EXPECT_TRUE(MusicClock::tempo().grid);
+
+    // Up and straight back down is no edit.
+    const std::size_t steps = scene.history.undoCount();
+    ofTestAdvanceMillis(UndoHistory::tempoRunMillis + 1);
+    scene.stepTempo(1, true);
+    scene.stepTempo(-1, true);
+    EXPECT_EQ(scene.history.undoCount(), steps);
 }

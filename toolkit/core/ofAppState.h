@@ -26,6 +26,10 @@ int ofGetKeyModifiers();
 // True while the key press being handled was made by the keyboard's
 // auto-repeat of a held key, not by a new press.
 bool ofKeyIsRepeat();
+// When the latest key event was made, in ms of the input system's own steady
+// clock (the X server's under X11): for intervals between presses, which the
+// frame loop, delivering input once a frame, would round to whole frames.
+double ofGetKeyEventMillis();
 
 // Written by the window loop.
 void ofSetFrameRate(int fps);
@@ -37,6 +41,7 @@ void ofAppStateSetMeasuredFrameRate(float fps);
 void ofAppStateSetMouse(int x, int y);
 void ofAppStateSetKeyModifiers(int modifiers);
 void ofAppStateSetKeyRepeat(bool repeat);
+void ofAppStateSetKeyEventMillis(double ms);
 
 // Test support and offline rendering: a manual clock that only moves when told
 // to. Main thread.

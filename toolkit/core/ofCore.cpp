@@ -27,6 +27,7 @@ struct AppState {
     int mouseX = 0, mouseY = 0;
     int keyModifiers = 0;
     bool keyRepeat = false;
+    double keyEventMillis = 0;
 };
 AppState& state() {
     static AppState s;
@@ -97,6 +98,9 @@ int ofGetMouseY() {
 int ofGetKeyModifiers() {
     return state().keyModifiers;
 }
+double ofGetKeyEventMillis() {
+    return state().keyEventMillis;
+}
 bool ofKeyIsRepeat() {
     return state().keyRepeat;
 }
@@ -120,6 +124,9 @@ void ofAppStateSetMouse(int x, int y) {
 }
 void ofAppStateSetKeyModifiers(int modifiers) {
     state().keyModifiers = modifiers;
+}
+void ofAppStateSetKeyEventMillis(double ms) {
+    state().keyEventMillis = ms;
 }
 void ofAppStateSetKeyRepeat(bool repeat) {
     state().keyRepeat = repeat;

@@ -217,9 +217,26 @@ struct DropCollector {
     }
 };
 
+// The X server stamps each key press with its own clock when it happens; SDL
+// stamps it only when the loop polls, once a frame. The raw event comes just
+// before SDL's own one for the same press.
+struct KeyTimes {
+    bool serverPending = false;
+    double serverMillis = 0;
+    void raw(const SDL_SysWMmsg* msg) {
+        if (ofSDLRawKeyPressMillis(msg, serverMillis)) serverPending = true;
+    }
+    double take(const SDL_KeyboardEvent& e) {
+        const double at = serverPending ? serverMillis : double(e.timestamp);
+        serverPending = false;
+        return at;
+    }
+};
+
 struct InputState {
     MouseButtons buttons;
     DropCollector drops;
+    KeyTimes keyTimes;
 };
 
 void dispatchDrop(const SDL_DropEvent& e, ofBaseApp* app, DropCollector& drops) {
@@ -248,7 +265,11 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
         case SDL_WINDOWEVENT:
             dispatchWindowEvent(e.window, app, quit);
             break;
+        case SDL_SYSWMEVENT:
+            input.keyTimes.raw(e.syswm.msg);
+            break;
         case SDL_KEYDOWN:
+            ofAppStateSetKeyEventMillis(input.keyTimes.take(e.key));
             ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
             ofAppStateSetKeyRepeat(e.key.repeat != 0);
             app->keyPressed(int(e.key.keysym.sym));
@@ -467,6 +488,8 @@ int ofRunApp(ofBaseApp* app) {
     ofSoundStartDevice();
     setupApp(app);
     InputState input;
+    // Raw window-system events carry the key presses' own times.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     FramePacer pacer;
     ofAppStateSetMeasuredFrameRate(ofGetTargetFrameRate());
     while (!exitRequested && !ofStopRequested()) {

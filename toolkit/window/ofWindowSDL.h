@@ -31,6 +31,10 @@ ofSDLWindow ofSDLOpenWindow(const char* title, int x, int y, int w, int h, Uint3
                             bool multisample, std::string& error);
 void ofSDLCloseWindow(ofSDLWindow& win);
 
+// From a raw window-system event (SDL_SYSWMEVENT): true with the time the
+// window system gave it, ms of its own clock, when it is a key press.
+bool ofSDLRawKeyPressMillis(const SDL_SysWMmsg* msg, double& millis);
+
 // Whether windows get 4x multisampling and smoothed lines. ORBILOOM_MULTISAMPLE
 // set to 1 or 0 decides; otherwise yes, unless the GL renders in software
 // (llvmpipe, softpipe, swrast), which a hidden probe window finds out once.

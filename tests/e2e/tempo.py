@@ -1,0 +1,274 @@
+"""The tempo as a musician sets it: + and - keys heard as the balls' new
+rhythm, two balls made on the grid at different moments striking together
+(live and in a render), and tap tempo."""
+
+import ctypes
+import math
+import os
+import statistics
+import subprocess
+import time
+
+import audio
+import scene
+
+GRID_SCENE_TEMPO = "<tempo>\n    <bpm>120</bpm>\n    <grid>1</grid>\n</tempo>\n"
+
+
+def _near(a, b, tol):
+    return abs(a - b) <= tol
+
+
+def _with_tempo(text, tempo_element):
+    """A scene file's text with the tempo element after the view."""
+    return text.replace("</tView>\n", "</tView>\n" + tempo_element, 1)
+
+
+def _dismiss_help(app):
+    app.click(640, 700)
+    app.wait_frames(110)
+
+
+def _record_onsets(ctx, app, seconds, name):
+    """What the sound server played over the next `seconds`, and its onsets."""
+    path = os.path.join(app.dir, name)
+    recorder = ctx.sound.record(path)
+    try:
+        time.sleep(seconds)
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    played = audio.read_raw_s16(path)
+    return played, audio.onsets(played, 48000)
+
+
+def _bpm_of(text):
+    _, _, rest = text.partition("<bpm>")
+    value, _, _ = rest.partition("</bpm>")
+    return float(value) if value else None
+
+
+# --- + and -: 120 BPM from the start, a 2-step ball every 250 ms --------------------
+
+
+def tempo_keys(ctx):
+    if ctx.sound is None:
+        return
+    app = ctx.app("tempo_keys", sound=True)
+    app.write_scene(scene.write(scene.View(640, 360, 640.3, 360), [
+        scene.Sphere(5, (0, 0), [scene.element_at((0, 0), 0, 80, 0.5)])]))
+    app.start()
+    _dismiss_help(app)
+    # From the balls' own 83.56 BPM: 38 presses of + (the = key and the
+    # keypad's +) reach 121, one - comes back to 120.
+    app.xdo("key", "--delay", 40, *(["equal"] * 20 + ["KP_Add"] * 18 + ["minus"]))
+    app.wait_frames(10)
+    bpm = _bpm_of(app.save_with_key())
+    ctx.check("tempo: + and - set 120 BPM from the start", bpm == 120, "bpm %s" % bpm)
+    played, coarse = _record_onsets(ctx, app, 6.0, "tempo.raw")
+    app.terminate()
+    # The recorder's first moments may cut an impact short.
+    coarse = [t for t in coarse if t >= 0.3]
+    if not ctx.check("tempo: impacts heard at 120 BPM", len(coarse) >= 16,
+                     "%d onsets" % len(coarse)):
+        return
+    found = audio.refine_onsets(played, 48000, coarse, reference=0)
+    gaps = [b - a for a, b in zip(found, found[1:])]
+    interval = 0.25
+    ok = ctx.check("tempo: one onset per impact", all(_near(g, interval, 0.06) for g in gaps),
+                   "gaps %s ms" % [round(g * 1000, 1) for g in gaps])
+    if not ok:
+        return
+    std = statistics.pstdev(gaps)
+    worst = max(abs(g - interval) for g in gaps)
+    shown = "%d intervals: median %.3f ms, std %.3f ms, worst %.3f ms off 250 ms" % (
+        len(gaps), statistics.median(gaps) * 1000, std * 1000, worst * 1000)
+    print("      tempo keys: %s" % shown, flush=True)
+    ctx.check("tempo: a 2-step ball strikes every 250 ms (std <= 0.5 ms)", std <= 0.0005, shown)
+    ctx.check("tempo: every interval within 2 ms of 250 ms", worst <= 0.002, shown)
+
+
+# --- the grid: two balls made at different moments strike together ----------------
+
+
+def _to_window(view, world):
+    return view.to_window(*world)
+
+
+def _ball_out(app, view, angle_deg, distance):
+    """Drags a new ball out of the sphere at the origin onto a track of `distance`."""
+    pts = [scene.polar_point(angle_deg, r) for r in (200, 280, 330, 300 + distance + 5)]
+    app.drag([_to_window(view, p) for p in pts])
+
+
+def _ball_in(app, view, angle_deg, distance):
+    """Drags the ball on the track at angle_deg into its sphere, which removes it."""
+    pts = [scene.polar_point(angle_deg, r) for r in (300 + distance - 20, 250, 150, 100)]
+    app.drag([_to_window(view, p) for p in pts])
+
+
+def _phase(times, interval):
+    """Where in the interval the onsets fall, in seconds from its start (a
+    mean on the circle, so single stray onsets do not decide)."""
+    s = sum(math.sin(2 * math.pi * t / interval) for t in times)
+    c = sum(math.cos(2 * math.pi * t / interval) for t in times)
+    return math.atan2(s, c) / (2 * math.pi) * interval
+
+
+def _render_onset(ctx, app, text, name):
+    """The first onset frame of a scene rendered offline, or None."""
+    scene_path = os.path.join(app.dir, name + ".dat")
+    out = os.path.join(app.dir, name + ".wav")
+    with open(scene_path, "w") as f:
+        f.write(text)
+    r = subprocess.run([app.exe, "--render", scene_path, "--seconds", "3", out], cwd=app.dir,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    if r.returncode != 0:
+        ctx.check("tempo grid: %s renders" % name, False, r.stderr.decode()[-300:])
+        return None
+    samples, _ = audio.read_wav_any_mono(out)
+    found = [i for i, v in enumerate(samples) if abs(v) > 1e-4]
+    return found[0] if found else None
+
+
+def _one_ball(text, keep):
+    """The scene text with only the element number `keep` of its one sphere,
+    at full slider speed (the pitch has no say in when an impact falls)."""
+    head, _, rest = text.partition("    <element>")
+    blocks = ("    <element>" + rest).split("    </element>\n")
+    elements, tail = blocks[:-1], blocks[-1]
+    chosen = elements[keep]
+    start = chosen.index("<sliderPercent>") + len("<sliderPercent>")
+    end = chosen.index("</sliderPercent>")
+    chosen = chosen[:start] + "1" + chosen[end:]
+    return head + chosen + "    </element>\n" + tail
+
+
+def tempo_grid(ctx):
+    if ctx.sound is None:
+        return
+    app = ctx.app("tempo_grid", sound=True)
+    view = scene.View(640, 360, 640.3, 360)
+    app.write_scene(_with_tempo(scene.write(view, [scene.Sphere(5, (0, 0), [])]),
+                                GRID_SCENE_TEMPO))
+    app.start()
+    _dismiss_help(app)
+    path = os.path.join(app.dir, "grid.raw")
+    recorder = ctx.sound.record(path)
+    r0 = time.time()
+    try:
+        _ball_out(app, view, 0, 80)
+        made_a = time.time() - r0
+        time.sleep(2.37)
+        _ball_out(app, view, 180, 80)
+        made_b = time.time() - r0
+        app.wait_frames(5)
+        both = app.save_with_key()
+        time.sleep(1.0)
+        _ball_in(app, view, 0, 80)
+        removed_a = time.time() - r0
+        app.wait_frames(5)
+        left = app.save_with_key()
+        time.sleep(2.5)
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    app.terminate()
+    _, spheres = scene.parse(both)
+    count = len(spheres[0].elements) if spheres else 0
+    if not ctx.check("tempo grid: two balls made", count == 2, "%d balls" % count):
+        return
+    _, spheres = scene.parse(left)
+    kept = [round(math.degrees(math.atan2(e.ball_end[1], e.ball_end[0])))
+            for e in spheres[0].elements] if spheres else []
+    ctx.check("tempo grid: the first ball dragged into the sphere is gone, the second kept",
+              kept == [180] or kept == [-180], "balls left at %s degrees" % kept)
+    played = audio.read_raw_s16(path)
+    coarse = audio.onsets(played, 48000)
+    print("      onsets at %s s; made %.2f and %.2f, removed %.2f" % (
+        [round(t, 2) for t in coarse], made_a, made_b, removed_a), flush=True)
+    # Ball A alone until B is made, B alone after A is gone; the recorder
+    # starts a little after r0, which the margins cover.
+    alone_a = [t for t in coarse if made_a + 0.5 <= t <= made_b - 0.1]
+    alone_b = [t for t in coarse if t >= removed_a + 0.6]
+    ok = ctx.check("tempo grid: each ball heard alone", len(alone_a) >= 5 and len(alone_b) >= 5,
+                   "%d and %d onsets" % (len(alone_a), len(alone_b)))
+    if ok:
+        fine_a = audio.refine_onsets(played, 48000, alone_a, reference=0)
+        fine_b = audio.refine_onsets(played, 48000, alone_b, reference=0)
+        shift = _phase(fine_b, 0.25) - _phase(fine_a, 0.25)
+        shift = (shift + 0.125) % 0.25 - 0.125
+        ctx.check("tempo grid: two balls made 2.4 s apart strike together (within 1 ms)",
+                  abs(shift) <= 0.001, "B's impacts %.3f ms from A's" % (shift * 1000))
+    # The same two balls rendered one at a time: on the same frames.
+    a = _render_onset(ctx, app, _one_ball(both, 0), "ball-a")
+    b = _render_onset(ctx, app, _one_ball(both, 1), "ball-b")
+    if a is not None and b is not None:
+        period = int(0.25 * 48000)
+        off = (b - a + period // 2) % period - period // 2
+        ctx.check("tempo grid: rendered, their impacts fall on the same frame",
+                  abs(off) <= 1, "first onsets at frames %d and %d" % (a, b))
+
+
+# --- tap tempo ------------------------------------------------------------------
+
+
+def _tap(display, key, times):
+    """Presses and releases a key at the given seconds from now, through XTest
+    from this process: a program started per key, or xdotool's own delay,
+    would add its start-up (some 10 ms) to every interval."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    # A hand keeps its time whatever the machine is doing: the sender runs
+    # ahead of other work where it may (as root, in CI).
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(10))
+        realtime = True
+    except (AttributeError, PermissionError, OSError):
+        realtime = False
+    d = x11.XOpenDisplay(display.encode())
+    if not d:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(key.encode()))
+        start = time.perf_counter()
+        for t in times:
+            while time.perf_counter() < start + t - 0.002:
+                time.sleep(0.001)
+            while time.perf_counter() < start + t:
+                pass
+            xtst.XTestFakeKeyEvent(d, code, 1, 0)
+            x11.XFlush(d)
+            time.sleep(0.03)
+            xtst.XTestFakeKeyEvent(d, code, 0, 0)
+            x11.XFlush(d)
+    finally:
+        x11.XCloseDisplay(d)
+        if realtime:
+            os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+
+
+def tempo_tap(ctx):
+    app = ctx.app("tempo_tap")
+    app.write_scene(scene.write(scene.View(640, 360, 640.3, 360), []))
+    app.start()
+    _dismiss_help(app)
+    _tap(app.xserver.display, "t", [0.0, 0.6, 1.2, 1.8])
+    app.wait_frames(5)
+    bpm = _bpm_of(app.save_with_key())
+    app.terminate()
+    ctx.check("tempo: four taps of T at 100 BPM set 100 +- 0.5 BPM",
+              bpm is not None and _near(bpm, 100, 0.5), "bpm %s" % bpm)
+
+
+ALL = [("tempo_keys", tempo_keys), ("tempo_grid", tempo_grid), ("tempo_tap", tempo_tap)]
