@@ -49,6 +49,6 @@ void TempoDisplay::draw(const Tempo& tempo, double clockMillis) {
     ofSetColor(0, 0, 0, ScreenText::backdropAlpha);
     ofRect(box);
     // Dark red at rest, bright red on the beat.
-    ofSetColor(int(90 + 165 * light), int(20 + 40 * light), int(20 + 40 * light), 255);
+    ofSetColor(int(90 + 165 * light), int(20 + 20 * light), int(20 + 20 * light), 255);
     ofCircle(box.x + box.width / 2, box.y + box.height / 2, 0.3f * box.height);
 }

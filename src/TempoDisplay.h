@@ -20,4 +20,6 @@ public:
     static float beatLight(const Tempo& tempo, double clockMillis);
     // The beat light's box, window px: left of the text, in the indicator's row.
     static ofRectangle lightBox(const Tempo& tempo);
+    // The display's left edge, window px: what sits beside it ends there.
+    static float left(const Tempo& tempo) { return lightBox(tempo).x; }
 };

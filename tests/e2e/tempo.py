@@ -6,8 +6,10 @@ import ctypes
 import math
 import os
 import statistics
+import struct
 import subprocess
 import time
+import wave
 
 import audio
 import scene
@@ -144,10 +146,22 @@ def _one_ball(text, keep):
     return head + chosen + "    </element>\n" + tail
 
 
+def _write_click(path):
+    """A click: one loud frame, then 50 ms of silence. A new ball's pitch is
+    a random one, and even ten times slower a click rises at once, so that
+    every impact of either ball stands apart."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(48000)
+        w.writeframes(struct.pack("<h", 29000) + b"\0\0" * 2400)
+
+
 def tempo_grid(ctx):
     if ctx.sound is None:
         return
     app = ctx.app("tempo_grid", sound=True)
+    _write_click(os.path.join(app.data, "sfx", "5.wav"))
     view = scene.View(640, 360, 640.3, 360)
     app.write_scene(_with_tempo(scene.write(view, [scene.Sphere(5, (0, 0), [])]),
                                 GRID_SCENE_TEMPO))

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FontTools.h"
+#include "LevelIndicator.h"
 #include "Notice.h"
 #include "Orbiloom.h"
 #include "Recorder.h"
@@ -115,26 +116,40 @@ TEST(TempoDisplayText, TheTempoAsAMusicianReadsIt) {
     EXPECT_EQ(TempoDisplay::text(tempo), "137.25 BPM");
 }
 
-// The beat light flashes red on every quarter note and is dark between them.
+// The beat light flashes red on every quarter note and is dark between them;
+// the tempo's text stands between it and the level indicator, in its row.
 TEST_F(IndicatorDrawTest, TheBeatLightFlashesOnEveryQuarterNote) {
     Tempo tempo;
     tempo.setBpm(120, 0);
-    auto redAt = [&](double millis) {
+    const ofRectangle light = TempoDisplay::lightBox(tempo);
+    const ofRectangle level = LevelIndicator::dotsBox();
+    EXPECT_EQ(light.y, level.y);
+    EXPECT_GT(light.x, 0);
+    auto draw = [&](double millis) {
         ofTestBeginFrame();
         TempoDisplay::draw(tempo, millis);
         px = ofTestReadPixels();
-        return redPixels(W / 2, H - 60, W, H);
+    };
+    auto redInLight = [&] {
+        return redPixels(int(light.x), int(light.y), int((light.x + light.width)),
+                         int((light.y + light.height)));
     };
     for (double beat : {0.0, 500.0, 1500.0}) {
         SCOPED_TRACE(beat);
-        EXPECT_GT(redAt(beat + 10), 40);
-        EXPECT_EQ(redAt(beat + 300), 0);
+        draw(beat + 10);
+        EXPECT_GT(redInLight(), 40);
+        draw(beat + 300);
+        EXPECT_EQ(redInLight(), 0);
     }
-    // The text stands in the bottom right corner, dark on its light box.
-    int dark = 0;
-    for (int y = H - 50; y < H; ++y) {
-        for (int x = W / 2; x < W; ++x) dark += at(x, y)[0] < 80 && at(x, y)[1] < 80;
-    }
-    EXPECT_GT(dark, 40);
+    // White text on its backdrop from the light to the indicator's names, none beyond.
+    auto whitePixels = [&](float x0, float x1) {
+        int n = 0;
+        for (int y = int(light.y); y < int((light.y + light.height)); ++y) {
+            for (int x = int(x0); x < int(x1); ++x) n += at(x, y)[0] > 200 && at(x, y)[2] > 200;
+        }
+        return n;
+    };
+    EXPECT_GT(whitePixels((light.x + light.width), LevelIndicator::left()), 40);
+    EXPECT_EQ(whitePixels(LevelIndicator::left(), float(W)), 0);
     EXPECT_EQ(at(5, 5)[0], 100);
 }
