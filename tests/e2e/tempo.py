@@ -109,12 +109,14 @@ def _ball_in(app, view, angle_deg, distance):
     app.drag([_to_window(view, p) for p in pts])
 
 
-def _phase(times, interval):
-    """Where in the interval the onsets fall, in seconds from its start (a
-    mean on the circle, so single stray onsets do not decide)."""
-    s = sum(math.sin(2 * math.pi * t / interval) for t in times)
-    c = sum(math.cos(2 * math.pi * t / interval) for t in times)
-    return math.atan2(s, c) / (2 * math.pi) * interval
+def _click(samples, t, rate=48000):
+    """The peak of the sound within 15 ms of t, and the time (s) from its
+    first frame at half that level to its last."""
+    lo, hi = max(0, int((t - 0.015) * rate)), int((t + 0.015) * rate)
+    window = [abs(v) for v in samples[lo:hi]]
+    peak = max(window, default=0.0)
+    loud = [i for i, v in enumerate(window) if peak > 0 and v >= peak / 2]
+    return peak, (loud[-1] - loud[0]) / float(rate) if loud else 0.0
 
 
 def _render_onset(ctx, app, text, name):
@@ -178,7 +180,7 @@ def tempo_grid(ctx):
         made_b = time.time() - r0
         app.wait_frames(5)
         both = app.save_with_key()
-        time.sleep(1.0)
+        time.sleep(2.0)
         _ball_in(app, view, 0, 80)
         removed_a = time.time() - r0
         app.wait_frames(5)
@@ -205,15 +207,21 @@ def tempo_grid(ctx):
     # starts a little after r0, which the margins cover.
     alone_a = [t for t in coarse if made_a + 0.5 <= t <= made_b - 0.1]
     alone_b = [t for t in coarse if t >= removed_a + 0.6]
-    ok = ctx.check("tempo grid: each ball heard alone", len(alone_a) >= 5 and len(alone_b) >= 5,
-                   "%d and %d onsets" % (len(alone_a), len(alone_b)))
-    if ok:
-        fine_a = audio.refine_onsets(played, 48000, alone_a, reference=0)
-        fine_b = audio.refine_onsets(played, 48000, alone_b, reference=0)
-        shift = _phase(fine_b, 0.25) - _phase(fine_a, 0.25)
-        shift = (shift + 0.125) % 0.25 - 0.125
+    ctx.check("tempo grid: each ball heard alone", len(alone_a) >= 5 and len(alone_b) >= 5,
+              "%d and %d onsets" % (len(alone_a), len(alone_b)))
+    # While both play, each impact is one click of both balls: twice as loud
+    # as A's alone, its loud frames within 1 ms. (A gap the server puts in
+    # moves both balls alike, so this holds across underruns too.)
+    together = [t for t in coarse if made_b + 0.3 <= t <= removed_a - 0.8]
+    peak_a = statistics.median(_click(played, t)[0] for t in alone_a) if alone_a else 0
+    clicks = [_click(played, t) for t in together]
+    if ctx.check("tempo grid: both balls heard together", len(clicks) >= 3 and peak_a > 0,
+                 "%d onsets" % len(clicks)):
+        louder = statistics.median(p for p, _ in clicks) / peak_a
+        spread = max(w for _, w in clicks) * 1000
         ctx.check("tempo grid: two balls made 2.4 s apart strike together (within 1 ms)",
-                  abs(shift) <= 0.001, "B's impacts %.3f ms from A's" % (shift * 1000))
+                  louder >= 1.6 and spread <= 1.0,
+                  "%.2f times as loud as one ball, loud frames within %.3f ms" % (louder, spread))
     # The same two balls rendered one at a time: on the same frames.
     a = _render_onset(ctx, app, _one_ball(both, 0), "ball-a")
     b = _render_onset(ctx, app, _one_ball(both, 1), "ball-b")
