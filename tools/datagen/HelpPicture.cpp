@@ -222,9 +222,13 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
         {"F1 or ?", "this help, at any time"},
         {"Drop sound files", "new samples"},
         {"Ctrl+Q", "save and quit"},
+        {"+ and \xE2\x88\x92", "tempo, Shift: by 0.1 BPM"},
+        {"T", "tap the tempo"},
+        {"G", "grid: new balls on sixteenths"},
     };
-    for (int i = 0; i < 12; ++i) {
-        keyItem(canvas, text, 60 + 372 * float(i % 4), 180 + 31 * float(i / 4), keys[i][0],
+    const int count = int(sizeof keys / sizeof keys[0]);
+    for (int i = 0; i < count; ++i) {
+        keyItem(canvas, text, 60 + 372 * float(i % 4), 164 + 25 * float(i / 4), keys[i][0],
                 keys[i][1]);
     }
 
