@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "MusicClock.h"
 #include "Sampler.h"
 #include "shell_fixture.h"
 #include "testApp.h"
@@ -239,6 +240,39 @@ TEST_F(ShellTest, AHeldKeyActsOnceAndItsRepeatsSaveAtMostOnceASecond) {
     press('x', 0, false);
     EXPECT_TRUE(std::filesystem::exists(scene)) << "a new press always saves";
     ofTestUseRealClock();
+}
+
+// + (or =, or the keypad's) and - step the tempo, by a tenth with Shift, and
+// run on while held; T and G act once per press; Ctrl chords leave the tempo.
+TEST_F(ShellTest, TempoKeysStepRunOnAndToggle) {
+    const Tempo& tempo = MusicClock::tempo();
+    auto press = [&](int key, int mods, bool repeat) {
+        ofAppStateSetKeyModifiers(mods);
+        ofAppStateSetKeyRepeat(repeat);
+        app->keyPressed(key);
+        ofAppStateSetKeyRepeat(false);
+        ofAppStateSetKeyModifiers(0);
+    };
+    ASSERT_FALSE(tempo.isSet());
+    press('+', 0, false);
+    EXPECT_EQ(tempo.bpm(), 84);
+    for (int i = 0; i < 3; ++i) press('=', 0, true);
+    EXPECT_EQ(tempo.bpm(), 87) << "a held + runs on";
+    press(OF_KEY_KP_PLUS, OF_KEY_MOD_SHIFT, false);
+    EXPECT_DOUBLE_EQ(tempo.bpm(), 87.1);
+    press('-', 0, false);
+    press(OF_KEY_KP_MINUS, 0, true);
+    EXPECT_EQ(tempo.bpm(), 86) << "down to the next whole BPM, then one more";
+    press('-', OF_KEY_MOD_CONTROL, false);
+    press('+', OF_KEY_MOD_ALT, false);
+    EXPECT_EQ(tempo.bpm(), 86) << "chords are other commands";
+
+    press('g', 0, false);
+    EXPECT_TRUE(tempo.snaps());
+    press('g', 0, true);
+    EXPECT_TRUE(tempo.snaps()) << "a repeat toggled the grid back";
+    press('G', OF_KEY_MOD_SHIFT, false);
+    EXPECT_FALSE(tempo.snaps());
 }
 
 // F1, ?, and Shift+/ bring the help back after it was sent away, and send an
