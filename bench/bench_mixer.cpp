@@ -6,9 +6,16 @@
 // BM_ElementFrames: a frame of 500 bouncing elements, with their sounds
 // scheduled (Arg 1) or with no sample loaded (Arg 0); the difference per
 // impact is what scheduling adds to the frame.
+// BM_StopsAtOnce: 16,000 periodic sources, all stopped between two device
+// blocks of 2048 frames, as when a sphere with that many balls is deleted:
+// the main thread's cost of sending the stops, and the rendering side's block
+// that takes them against the block before. Arg 1: the sources sound (the
+// mixer's 8,192 voices full); Arg 0: they are silent, so no voice is mixed
+// and the blocks cost only the scheduling and the stops.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +32,7 @@
 #include "ofSoundClock.h"
 #include "ofSoundMixer.h"
 #include "ofSoundPlayer.h"
+#include "ofSoundSchedule.h"
 
 namespace {
 
@@ -170,6 +178,60 @@ void BM_ElementFrames(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ElementFrames)->Arg(0)->Arg(1)->Iterations(3000);
+
+double millisSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_StopsAtOnce(benchmark::State& state) {
+    constexpr int count = 16000, deviceBlock = 2048;
+    const float gain = state.range(0) ? 1.0f / count : 0.0f;
+    constexpr double period = 48000;  // frames between one source's impacts
+    const std::string mono = writeFixture(1);
+    std::vector<float> out(2 * deviceBlock);
+    double plain = 0, stopped = 0, sending = 0;
+    for (auto _ : state) {
+        ofSoundResetForTesting();
+        std::vector<std::unique_ptr<ofSoundSource>> sources;
+        for (int i = 0; i < count; ++i) {
+            sources.push_back(std::make_unique<ofSoundSource>());
+            sources.back()->load(mono);
+            sources.back()->setSound(gain, speed);
+            sources.back()->start(double(i) * period / count, period, 0);
+        }
+        // Half a second in, every voice the mixer holds is sounding.
+        for (int b = 0; b < 12; ++b) ofSoundRender(out.data(), deviceBlock);
+        auto t0 = std::chrono::steady_clock::now();
+        ofSoundRender(out.data(), deviceBlock);
+        const double before = millisSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        for (auto& s : sources) s->stop();
+        const double send = millisSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        ofSoundRender(out.data(), deviceBlock);
+        const double with = millisSince(t0);
+        benchmark::DoNotOptimize(out.data());
+        state.SetIterationTime(with / 1000.0);
+        plain += before;
+        stopped += with;
+        sending += send;
+        sources.clear();
+    }
+    const double n = double(state.iterations());
+    state.counters["block_ms"] = plain / n;
+    state.counters["block_with_stops_ms"] = stopped / n;
+    state.counters["send_stops_ms"] = sending / n;
+    // The share of the block's own 42.7 ms that the block with the stops takes.
+    state.counters["of_block_time"] = stopped / n / (deviceBlock * 1000.0 / ofSoundGetSampleRate());
+    ofSoundResetForTesting();
+    std::filesystem::remove(mono);
+}
+BENCHMARK(BM_StopsAtOnce)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
