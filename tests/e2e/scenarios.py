@@ -483,16 +483,16 @@ def yardstick_run(ctx, stop_ms=0):
     return audio.read_raw_s16(rec_path), ctx.sound.underruns() - before
 
 
-def judge_take(ctx, what, raw, underruns):
-    """Judged from the first onset, on the recording as it is."""
+def judge_recording(ctx, what, raw, underruns):
+    """The server's recording judged from the first onset, as it is."""
     found = audio.exact_onsets(raw, 48000)
     if not ctx.check("%s: impacts heard" % what, len(found) >= 20, "%d onsets" % len(found)):
         return
     gaps = audio.gaps_heard(raw, 48000)
     ok, detail = audio.judge_rhythm(found, RHYTHM_PERIOD, underruns, gaps)
     print("      %s: %s" % (what, detail), flush=True)
-    ctx.check("%s: every interval the period within 0.1 ms but one per logged underrun, "
-              "none shorter by 1 ms" % what, ok, detail)
+    ctx.check("%s: every interval the period within 0.1 ms but those a logged underrun's gap "
+              "lengthened, none shorter by 1 ms" % what, ok, detail)
 
 
 def take_against_render(ctx, app, what):
@@ -502,10 +502,9 @@ def take_against_render(ctx, app, what):
     takes = glob.glob(os.path.join(app.data, "recordings", "*.wav"))
     if not ctx.check("%s: one take made with R" % what, len(takes) == 1, str(takes)):
         return
-    out = os.path.join(app.dir, "rendered.wav")
-    done = subprocess.run([app.exe, "--render", os.path.join(app.dir, "song.dat"), "--seconds", "20", out],
-                          cwd=app.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          timeout=120)
+    out, song = os.path.join(app.dir, "rendered.wav"), os.path.join(app.dir, "song.dat")
+    done = subprocess.run([app.exe, "--render", song, "--seconds", "20", out], cwd=app.dir,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
     if not ctx.check("%s: the scene renders" % what, done.returncode == 0,
                      done.stderr.decode()[-300:]):
         return
@@ -530,13 +529,13 @@ def rhythm(ctx):
         return
     for stop_ms in (0, 300):
         raw, underruns = yardstick_run(ctx, stop_ms)
-        judge_take(ctx, "the yardstick%s" % (" stopped for 300 ms" if stop_ms else ""), raw,
-                   underruns)
+        what = "the yardstick%s" % (" stopped for 300 ms" if stop_ms else "")
+        judge_recording(ctx, what, raw, underruns)
     for name, busy, stop_ms, label in (("rhythm", False, 0, "one ball"),
                                        ("rhythm_busy", True, 0, "beside 500 silent balls"),
                                        ("rhythm_stop", False, 300, "stopped for 300 ms")):
         raw, fps, underruns = rhythm_run(ctx, name, busy, stop_ms, take=bool(stop_ms))
-        judge_take(ctx, "%s at %.1f frames/s" % (label, fps), raw, underruns)
+        judge_recording(ctx, "%s at %.1f frames/s" % (label, fps), raw, underruns)
         if stop_ms:
             take_against_render(ctx, ctx.apps[-1], label)
 
