@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
-std::vector<Sample*> Sampler::samples;
+// The bank's lists are never destroyed either: their entries stay reachable
+// to the end of the process, as they are meant to.
+std::vector<Sample*>& Sampler::samples = *new std::vector<Sample*>;
 
 // Ten minutes holds any loop, phrase or drone; an hour-long recording is no
 // sample. A gibibyte is about 46 minutes of 48 kHz stereo, decoded as floats.
@@ -116,7 +118,7 @@ void fillEmptyPlaces(std::vector<Sample*>& places, const std::string& dir, std::
 
 // Entries replaced by a reload; like every entry, they live to the end of the
 // process.
-std::vector<Sample*> retired;
+std::vector<Sample*>& retired = *new std::vector<Sample*>;
 
 }  // namespace
 

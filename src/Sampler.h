@@ -22,7 +22,7 @@ public:
 
 class Sampler {
 public:
-    static std::vector<Sample*> samples;  // the bank; entries live to the end of the process
+    static std::vector<Sample*>& samples;  // the bank; entries live to the end of the process
 
     // Limits for the samples, so that a whole recording dropped into the folder
     // cannot freeze the start or take the machine's memory. Beyond them a file
