@@ -32,10 +32,11 @@ double Tempo::stepped(double bpm, int direction, bool fine) {
     return std::clamp(next / unit, minBpm, maxBpm);
 }
 
-// A change before the latest one (never made here: changes come in the
-// clock's order) takes the latest's rate as the one it follows.
+// A change on the latest one's moment replaces it, and follows what that one
+// followed; a change before it (never made here: changes come in the clock's
+// order) takes the latest's rate as the one it follows.
 void Tempo::reanchor(double clockMillis) {
-    if (clockMillis >= anchorClock) rateBefore = rate();
+    if (clockMillis > anchorClock) rateBefore = rate();
     anchorMusical = musicalAt(clockMillis);
     anchorClock = clockMillis;
 }

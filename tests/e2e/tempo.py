@@ -67,27 +67,82 @@ def tempo_keys(ctx):
     app.wait_frames(10)
     bpm = _bpm_of(app.save_with_key())
     ctx.check("tempo: + and - set 120 BPM from the start", bpm == 120, "bpm %s" % bpm)
-    played, coarse = _record_onsets(ctx, app, 6.0, "tempo.raw")
+    before = ctx.sound.underruns()
+    played, _ = _record_onsets(ctx, app, 6.0, "tempo.raw")
+    underruns = ctx.sound.underruns() - before
     app.terminate()
-    # The recorder's first moments may cut an impact short.
-    coarse = [t for t in coarse if t >= 0.3]
-    if not ctx.check("tempo: impacts heard at 120 BPM", len(coarse) >= 16,
-                     "%d onsets" % len(coarse)):
+    # Judged as the rhythm is: from the first onset on, on the recording as it is.
+    found = [t for t in audio.exact_onsets(played, 48000) if t >= 0.05]
+    if not ctx.check("tempo: impacts heard at 120 BPM", len(found) >= 16,
+                     "%d onsets" % len(found)):
         return
-    found = audio.refine_onsets(played, 48000, coarse, reference=0)
-    gaps = [b - a for a, b in zip(found, found[1:])]
-    interval = 0.25
-    ok = ctx.check("tempo: one onset per impact", all(_near(g, interval, 0.06) for g in gaps),
-                   "gaps %s ms" % [round(g * 1000, 1) for g in gaps])
-    if not ok:
+    ok, detail = audio.judge_rhythm(found, 0.25, underruns, audio.gaps_heard(played, 48000))
+    print("      tempo keys: %s" % detail, flush=True)
+    ctx.check("tempo: a 2-step ball strikes every 250 ms, within 0.1 ms but one interval per "
+              "logged underrun, none shorter by 1 ms", ok, detail)
+
+
+# --- a tempo change while a ball plays: no jump, no impact lost or doubled ----------
+
+
+def tempo_change(ctx):
+    """A 2-step ball at 100 BPM (every 300 ms) taken to 120 BPM (250 ms) by
+    twenty presses of + while it plays. Before the presses every interval is
+    300 ms, after them 250 ms, each within 0.1 ms; those in between lie from
+    250 to 300 ms: an impact lost would leave a longer one, an impact doubled
+    a shorter one. An interval holding a gap the sound server put in may be
+    longer by the silence heard."""
+    if ctx.sound is None:
         return
-    std = statistics.pstdev(gaps)
-    worst = max(abs(g - interval) for g in gaps)
-    shown = "%d intervals: median %.3f ms, std %.3f ms, worst %.3f ms off 250 ms" % (
-        len(gaps), statistics.median(gaps) * 1000, std * 1000, worst * 1000)
-    print("      tempo keys: %s" % shown, flush=True)
-    ctx.check("tempo: a 2-step ball strikes every 250 ms (std <= 0.5 ms)", std <= 0.0005, shown)
-    ctx.check("tempo: every interval within 2 ms of 250 ms", worst <= 0.002, shown)
+    app = ctx.app("tempo_change", sound=True)
+    text = scene.write(scene.View(640, 360, 640.3, 360), [
+        scene.Sphere(5, (0, 0), [scene.element_at((0, 0), 0, 80, 0.5)])])
+    app.write_scene(_with_tempo(text, "<tempo>\n    <bpm>100</bpm>\n    <grid>0</grid>\n"
+                                      "</tempo>\n"))
+    app.start()
+    _dismiss_help(app)
+    path = os.path.join(app.dir, "change.raw")
+    before = ctx.sound.underruns()
+    recorder = ctx.sound.record(path)
+    r0 = time.time()
+    try:
+        time.sleep(3.0)
+        pressed = time.time() - r0
+        app.xdo("key", "--delay", 20, *(["equal"] * 20))
+        released = time.time() - r0
+        app.wait_frames(5)
+        bpm = _bpm_of(app.save_with_key())
+        time.sleep(3.0)
+    finally:
+        recorder.terminate()
+        recorder.wait(5)
+    underruns = ctx.sound.underruns() - before
+    app.terminate()
+    ctx.check("tempo change: twenty presses of + take 100 to 120 BPM", bpm == 120, "bpm %s" % bpm)
+    played = audio.read_raw_s16(path)
+    found = [t for t in audio.exact_onsets(played, 48000) if t >= 0.05]
+    gaps = audio.gaps_heard(played, 48000)
+    early, late, between, wrong = 0, 0, 0, []
+    for a, b in zip(found, found[1:]):
+        span = b - a
+        silence = sum(n for g, n in gaps if a < g < b)
+        if b < pressed - 0.2:
+            want = (0.3 - 0.0001, 0.3 + 0.0001)
+            early += 1
+        elif a > released + 0.6:
+            want = (0.25 - 0.0001, 0.25 + 0.0001)
+            late += 1
+        else:
+            want = (0.25 - 0.0001, 0.3 + 0.0001)
+            between += 1
+        if not (want[0] <= span <= want[1] + silence):
+            wrong.append("%.2f s: %.3f ms" % (a, span * 1000))
+    detail = "%d intervals before, %d between, %d after the presses (%.2f to %.2f s); %d " \
+             "underruns logged; off: %s" % (early, between, late, pressed, released, underruns,
+                                           ", ".join(wrong[:8]) or "-")
+    print("      tempo change: %s" % detail, flush=True)
+    ctx.check("tempo change: 300 ms before, 250 ms after, none lost or doubled between",
+              early >= 5 and late >= 5 and not wrong, detail)
 
 
 # --- the grid: two balls made at different moments strike together ----------------
@@ -293,4 +348,5 @@ def tempo_tap(ctx):
               bpm is not None and _near(bpm, 100, 0.5), "bpm %s" % bpm)
 
 
-ALL = [("tempo_keys", tempo_keys), ("tempo_grid", tempo_grid), ("tempo_tap", tempo_tap)]
+ALL = [("tempo_keys", tempo_keys), ("tempo_change", tempo_change), ("tempo_grid", tempo_grid),
+       ("tempo_tap", tempo_tap)]

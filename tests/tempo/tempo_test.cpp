@@ -122,6 +122,23 @@ TEST(Tempo, ChangesBendMusicalTimeWithoutAJump) {
     EXPECT_EQ(t.bpm(), 300);
 }
 
+// A change made for a moment ahead bends musical time only from then on: up
+// to it the old tempo holds, so what is drawn now does not move; a second
+// change on the same moment replaces the first.
+TEST(Tempo, AChangeAheadHoldsTheOldTempoUntilItsMoment) {
+    Tempo t;
+    t.setBpm(100, 0);
+    const double before = t.musicalAt(1000);
+    t.setBpm(120, 1040);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1000), before);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1040), 1040 * 100 / Tempo::freeBpm());
+    t.setBpm(150, 1040);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1000), before);
+    EXPECT_DOUBLE_EQ(t.lineBefore().rate, 100 / Tempo::freeBpm());
+    EXPECT_NEAR(t.musicalAt(1140) - t.musicalAt(1040), 100 * 150 / Tempo::freeBpm(), 1e-9);
+    for (double m : {500.0, 1200.0, 3000.0}) EXPECT_NEAR(t.musicalAt(t.clockAt(m)), m, 1e-9);
+}
+
 // For tracks of 1 to 8 steps and releases anywhere in a period, the snapped
 // origin puts every impact on a sixteenth, on the multiples of the ball's own
 // period from beat 0 nearest the impacts it would have made; so two balls on

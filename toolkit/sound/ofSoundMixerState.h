@@ -99,10 +99,15 @@ struct Source {
     std::int64_t next = 0;                  // index of the next impact to begin
     std::int64_t nextFrame = 0;             // its frame
     std::uint64_t endFrame = ofSoundNever;  // no impact from here on
-    // A change of line waiting for its frame.
-    bool retimeWaiting = false;
-    double newOrigin = 0, newPeriod = 1;
-    std::int64_t retimeFrame = 0;
+    // Changes of line waiting for their frames, earliest first: a tempo
+    // changed again before its last change was reached keeps both.
+    struct Retime {
+        double origin = 0, period = 1;
+        std::int64_t frame = 0;
+    };
+    static constexpr int maxRetimes = 4;
+    Retime retimes[maxRetimes];
+    int retimeCount = 0;
     ofSoundMixVoice sound;  // what each impact plays: data, channels, endPos, step, gain
     int tag = -1;
     std::uint64_t lastVoice = 0;  // handle of the voice the last impact started

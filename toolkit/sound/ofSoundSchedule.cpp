@@ -45,12 +45,23 @@ void freeIfDone(Mixer& m, std::uint32_t slot) {
     m.sourcesGone.push(slot);
 }
 
+// The earliest waiting change of line takes over.
 void retime(Source& s) {
-    s.origin = s.newOrigin;
-    s.period = s.newPeriod;
-    s.retimeWaiting = false;
-    s.next = std::max(s.next, firstIndex(s.origin, s.period, s.retimeFrame));
+    const Source::Retime r = s.retimes[0];
+    std::copy(s.retimes + 1, s.retimes + s.retimeCount, s.retimes);
+    --s.retimeCount;
+    s.origin = r.origin;
+    s.period = r.period;
+    s.next = std::max(s.next, firstIndex(s.origin, s.period, r.frame));
     s.nextFrame = frameOf(s.origin, s.period, s.next);
+}
+
+// A newer change replaces those waiting from its frame on; one that comes
+// when the queue is full replaces the latest.
+void queueRetime(Source& s, const Source::Retime& r) {
+    while (s.retimeCount > 0 && s.retimes[s.retimeCount - 1].frame >= r.frame) --s.retimeCount;
+    if (s.retimeCount == Source::maxRetimes) --s.retimeCount;
+    s.retimes[s.retimeCount++] = r;
 }
 
 void addOnset(Mixer& m, int offset, int tag, float gain) {
@@ -113,10 +124,7 @@ void applySource(Mixer& m, const Command& c) {
     if (s.handle != c.id || !s.scheduled) return;
     switch (c.kind) {
         case Command::SourceRetime:
-            s.retimeWaiting = true;
-            s.newOrigin = c.origin;
-            s.newPeriod = c.period;
-            s.retimeFrame = std::int64_t(from);
+            queueRetime(s, {c.origin, c.period, std::int64_t(from)});
             break;
         case Command::SourceSound:
             s.sound.gain = c.voice.gain;
@@ -143,7 +151,8 @@ void scheduleImpacts(Mixer& m, std::uint64_t from, std::uint64_t to) {
         const std::uint32_t slot = m.activeSources[i];
         Source& s = m.sources[slot];
         for (;;) {
-            if (s.retimeWaiting && s.retimeFrame < end && s.nextFrame >= s.retimeFrame) {
+            if (s.retimeCount > 0 && s.retimes[0].frame < end &&
+                s.nextFrame >= s.retimes[0].frame) {
                 retime(s);
                 continue;
             }

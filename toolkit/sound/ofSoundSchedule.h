@@ -37,8 +37,9 @@ public:
     bool start(double origin, double period, std::uint64_t fromFrame);
     // A new line from fromFrame on, counting on: impact k of the new line is
     // impact k of the old, so a line that keeps the phase at fromFrame (a new
-    // tempo) neither repeats nor skips an impact. A newer retime replaces one
-    // that has not reached its frame.
+    // tempo) neither repeats nor skips an impact. Retimes wait for their
+    // frames in order (up to four); a newer one replaces those waiting from
+    // its frame on.
     void retime(double origin, double period, std::uint64_t fromFrame);
     // No impact from fromFrame on (0: from the next block).
     void stop(std::uint64_t fromFrame = 0);

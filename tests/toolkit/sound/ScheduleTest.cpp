@@ -215,6 +215,65 @@ TEST_F(Schedule, StartAndStopApplyFromTheirFrames) {
     EXPECT_EQ(ofSoundGetSources().size(), 1u);
 }
 
+// A tempo changed twice before its first change was reached: each new line,
+// keeping the phase at its frame, takes over on its own frame in turn, so no
+// impact is lost or doubled; a newer change replaces those waiting from its
+// frame on.
+TEST_F(Schedule, RetimesWaitForTheirFramesInTurn) {
+    struct Line {
+        double origin, period;
+        long from;  // frame from which it holds
+    };
+    // The line of the given period that has the phase of `before` at frame `from`.
+    auto keepingPhase = [](const Line& before, double period, long from) {
+        const double phase = (double(from) - before.origin) / before.period;
+        return Line{double(from) - phase * period, period, from};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, long>> changes;  // period and frame, in the order sent
+        std::vector<int> holding;                      // of those, the lines that take over
+    };
+    const Case cases[] = {
+        {"two in turn", {{3000, 20000}, {6000, 30000}}, {0, 1}},
+        {"a third before the second", {{3000, 20000}, {6000, 30000}, {2500, 26000}}, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofSoundResetForTesting();
+        ofSoundSource source;
+        ASSERT_TRUE(source.load(dir.file("click.wav")));
+        std::vector<Line> lines = {{0, 4800, 0}};
+        ASSERT_TRUE(source.start(0, 4800, 0));
+        Take run;
+        render(run, 1000);
+        std::vector<Line> sent;
+        for (const auto& [period, from] : c.changes) {
+            // Each keeps the phase of the line that holds just before its frame.
+            Line before = lines[0];
+            for (const Line& l : sent) {
+                if (l.from < from) before = l;
+            }
+            sent.push_back(keepingPhase(before, period, from));
+            source.retime(sent.back().origin, sent.back().period, std::uint64_t(from));
+        }
+        for (int i : c.holding) lines.push_back(sent[std::size_t(i)]);
+        for (int i = 0; i < 100; ++i) render(run, 512);
+
+        const long total = long(run.out.size() / 2);
+        std::vector<long> want;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const long end = i + 1 < lines.size() ? lines[i + 1].from : total;
+            for (long k = -1000; k < 1000; ++k) {
+                const long f = frameOf(lines[i].origin, lines[i].period, k);
+                if (f >= lines[i].from && f < end) want.push_back(f);
+            }
+        }
+        ASSERT_GE(want.size(), 10u);
+        EXPECT_EQ(run.onsets(), want);
+    }
+}
+
 // Silent impacts start no voice; each impact ends the voice before it, and
 // the onset list carries the tag and gain of what sounded.
 TEST_F(Schedule, ImpactsEndTheOneBeforeAndListTheirTagAndGain) {
