@@ -1,5 +1,6 @@
 #include "LinkSync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -62,15 +63,18 @@ void LinkSync::update(Tempo& tempo, double clockMillis, double heardMillis,
     if (!on) return;
     const double ours = tempo.bpm();
     if (agreedBpm == 0) {
-        // Just enabled: a set tempo goes to the session; alone, it stays ours.
-        if (tempo.isSet() && link->numPeers() == 0) link->setTempo(ours);
+        // Just enabled: the session starts from our tempo (the balls' own
+        // speed without one), which peers met later may replace.
+        if (link->numPeers() == 0) link->setTempo(ours);
         agreedBpm = tempo.isSet() ? ours : -1;
     } else if (std::fabs(ours - agreedBpm) > sameTempo) {
         link->setTempo(ours);  // a tempo set here
         agreedBpm = ours;
     }
-    const double session = link->tempo();
-    if (std::fabs(session - ours) > sameTempo || !tempo.isSet()) {
+    // A session's tempo beyond our range is followed as far as the range goes,
+    // once, not again every frame.
+    const double session = std::clamp(link->tempo(), Tempo::minBpm, Tempo::maxBpm);
+    if (std::fabs(session - tempo.bpm()) > sameTempo || !tempo.isSet()) {
         setTempo(session);
         agreedBpm = tempo.bpm();
     }

@@ -1,10 +1,12 @@
 #include "testApp.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "DataFolders.h"
 #include "DebugDisplay.h"
 #include "FontTools.h"
+#include "LinkDisplay.h"
 #include "MusicClock.h"
 #include "Sampler.h"
 #include "SphereElement.h"
@@ -12,6 +14,9 @@
 #include "WindowSettings.h"
 #include "ofSoundClock.h"
 #include "ofSoundMixer.h"
+
+testApp::testApp()
+    : link((std::filesystem::path(DataFolders::user()) / LinkSync::fileName).string()) {}
 
 testApp::~testApp() {
     // An import under way stops within a moment and leaves nothing behind; it
@@ -78,17 +83,36 @@ void testApp::init() {
         ofSetWindowTitle(openElsewhereTitle);
     }
     scene.setup();
+    link.load();
     ofSetFrameRate(60);
 }
 
 void testApp::update() {
     collectImports();
+    updateSync();
     scene.update();
     recorder.update(notice);
     notice.update();
     levelIndicator.update(Orbiloom::getZoomLevel(), Orbiloom::tView.targetScale,
                           ofGetElapsedTimeMillis());
     DebugDisplay::status = soundReport();
+}
+
+void testApp::updateSync() {
+    Tempo& tempo = MusicClock::tempo();
+    // The session's beats are about what is heard: the program time at which
+    // the stream's frame now on screen sounds.
+    const double now = MusicClock::streamMillis();
+    const double heard = ofSoundClockFrameToMillis(MusicClock::toFrames(now));
+    link.update(tempo, now, heard, [this](double bpm) { scene.setTempoFromOutside(bpm); });
+    midiClock.update(tempo, ofSoundGetSampleRate());
+}
+
+void testApp::drawLinkStatus() const {
+    const double now = MusicClock::streamMillis();
+    const double heard = ofSoundClockFrameToMillis(MusicClock::toFrames(now));
+    LinkDisplay::draw(link, TempoDisplay::left(MusicClock::tempo()), LevelIndicator::dotsBox().y,
+                      heard);
 }
 
 // Says once when the music began, and counts the sounds that found no room.
@@ -109,6 +133,7 @@ void testApp::draw() {
     marks.draw();
     recorder.draw();
     TempoDisplay::draw(MusicClock::tempo(), MusicClock::streamMillis());
+    drawLinkStatus();
     notice.draw();
     DebugDisplay::draw();
 }
@@ -177,6 +202,8 @@ bool testApp::sceneKey(int key, int mods) {
         scene.tapTempo(ofGetKeyEventMillis());
     } else if (key == 'g' || key == 'G') {
         scene.toggleGrid();
+    } else if (key == 'l' || key == 'L') {
+        if (!link.toggle()) notice.show("Link setting not kept: could not write link.xml");
     } else {
         return false;
     }

@@ -15,6 +15,8 @@
 #include "GestureDetector.h"
 #include "GestureListener.h"
 #include "LevelIndicator.h"
+#include "LinkSync.h"
+#include "MidiClockSync.h"
 #include "Notice.h"
 #include "Orbiloom.h"
 #include "Recorder.h"
@@ -33,11 +35,13 @@ public:
     SampleImport imports;  // dropped files on their way into the bank
     LevelIndicator levelIndicator;
     StatusMarks marks;
+    LinkSync link;  // the L key's Ableton Link, kept in link.xml
+    MidiClockSync midiClock;
     // One wheel notch zooms by this factor; a fraction of a notch by its power.
     static constexpr double zoomPerNotch = 1.1;
     static constexpr long long heldKeySaveMillis = 1000;  // a held key saves at most this often
 
-    testApp() = default;
+    testApp();
     ~testApp() override;
     testApp(const testApp&) = delete;
     testApp& operator=(const testApp&) = delete;
@@ -86,6 +90,10 @@ private:
     bool sceneKey(int key, int mods);
     // + and - (Shift: by 0.1 BPM); plain keys only, and a held key runs on.
     void tempoStepKey(int key, int mods);
+    // Link and the tempo follow each other, the MIDI clock the tempo; once a
+    // frame, before the scene's, so that its balls run on this frame's tempo.
+    void updateSync();
+    void drawLinkStatus() const;
     long long lastSaveMillis = -heldKeySaveMillis;
     // A right press that moves no further than this (px) before its release is a click.
     static constexpr float rightClickSlop = 4;

@@ -13,6 +13,7 @@
 #include "../toolkit/sound/SoundTestSupport.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
+#include "Tempo.h"
 #include "ofSoundJackTestSupport.h"
 #include "ofSoundMixer.h"
 #include "ofTestSupport.h"
@@ -22,12 +23,16 @@
 namespace {
 
 constexpr int rate = 48000;
-constexpr int ballDistance = 80;  // world units beyond the rim
+constexpr int ballDistance = 160;  // world units beyond the rim: four sixteenths
 
-// One sphere of sample 1 in the window centre with one ball beyond its rim.
+constexpr double bpm = 120;  // the scene's tempo: a MIDI clock tick every 1000 frames
+
+// One sphere of sample 1 in the window centre with one ball beyond its rim,
+// at the scene's tempo.
 const std::string scene =
     "<tView>\n    <centerx>640</centerx>\n    <centery>360</centery>\n"
     "    <leftx>641</leftx>\n    <lefty>360</lefty>\n</tView>\n"
+    "<tempo>\n    <bpm>120</bpm>\n    <grid>0</grid>\n</tempo>\n"
     "<sphere>\n    <sampleId>1</sampleId>\n    <centerX>0</centerX>\n    <centerY>0</centerY>\n"
     "    <element>\n        <started>0</started>\n        <ballEndX>" +
     std::to_string(300 + ballDistance) +
@@ -127,7 +132,8 @@ TEST_F(JackAppTest, NotesComeWithTheirSoundsAndNoneHangsAfterSigterm) {
             EXPECT_EQ(e.bytes[1], 38) << "sample 1's drum note";
             ++sounding[e.bytes[1]];
         }
-        if ((e.bytes[0] & 0xF0) == 0x80) --sounding[e.bytes[1]];
+        // A note struck before the recorder joined may end in the recording.
+        if ((e.bytes[0] & 0xF0) == 0x80 && !notes.empty()) --sounding[e.bytes[1]];
         if (e.bytes[0] == 0xF8) ticks.push_back(e.frame);
     }
     ASSERT_GE(notes.size(), 20u);
@@ -141,14 +147,27 @@ TEST_F(JackAppTest, NotesComeWithTheirSoundsAndNoneHangsAfterSigterm) {
     for (std::size_t i = 0; i < heard.size() && i < notes.size(); ++i) {
         EXPECT_LE(std::llabs((long long)heard[i] - (long long)notes[i]), 1) << "impact " << i;
     }
-    // One ball keeps its period to the frame: pi * distance / speed ms.
-    const double period = M_PI * ballDistance / double(Orbiloom::bounceSpeed) * rate / 1000;
+    // The ball's impacts come every pi * distance / speed ms at the tempo's
+    // speed: four sixteenths, a beat.
+    const double period = M_PI * ballDistance / Tempo::speedFor(bpm) * rate / 1000;
+    ASSERT_NEAR(period, 24000, 1e-6);
     for (std::size_t i = 1; i < heard.size(); ++i) {
         EXPECT_LE(std::fabs(double(heard[i] - heard[i - 1]) - period), 1.0) << "interval " << i;
     }
-    // 24 ticks a beat at 120 beats a minute: one every 1000 frames.
+    // The clock keeps the music's beats: 24 ticks a beat, one every 1000
+    // frames, and the ball strikes half a beat after a beat, so each note
+    // comes on a tick and half a beat after a multiple of 24 ticks from Start.
     ASSERT_GE(ticks.size(), 200u);
     for (std::size_t i = 1; i < ticks.size(); ++i) {
-        EXPECT_EQ(ticks[i] - ticks[i - 1], std::uint64_t(rate / 48)) << "tick " << i;
+        EXPECT_EQ(ticks[i] - ticks[i - 1], 1000u) << "tick " << i;
+    }
+    std::size_t start = 0;
+    while (start < midi.size() && midi[start].bytes != std::vector<std::uint8_t>{0xFA}) ++start;
+    ASSERT_LT(start, midi.size());
+    EXPECT_EQ(midi[start].frame, ticks.front()) << "Start on the first tick";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i] < ticks.front()) continue;
+        const long long sinceStart = (long long)(notes[i] - ticks.front());
+        EXPECT_NEAR(double(sinceStart % 24000), 12000, 1) << "note " << i;
     }
 }

@@ -3,31 +3,32 @@
 #include "MidiClockSync.h"
 #include "Tempo.h"
 
-// One line for a steady tempo however the frames are read; a new one for a
-// new tempo or a moved beat, with the beat kept where it was.
+// One line for a steady tempo; a new one for a new tempo, from the frame the
+// change takes effect on and with the beat kept there, or for a beat moved by
+// more than a frame (a sync session).
 TEST(MidiClockSync, SendsALineOnlyWhenTheBeatsMove) {
-    Tempo tempo;
-    tempo.setBpm(120, 0);
-    const double beatAtStart = tempo.beatsAt(0);
-    MidiClockSync clock;
     constexpr int rate = 48000;
-    ASSERT_TRUE(clock.update(tempo, 0, 960, rate));
+    Tempo tempo;
+    tempo.setBpm(120, 20);
+    MidiClockSync clock;
+    ASSERT_TRUE(clock.update(tempo, rate));
     EXPECT_DOUBLE_EQ(clock.line().framesPerBeat, 24000);
     EXPECT_DOUBLE_EQ(clock.line().frame0, 960);
-    EXPECT_NEAR(clock.line().beat0, tempo.beatsAt(0), 1e-12);
+    EXPECT_NEAR(clock.line().beat0, tempo.beatsAt(20), 1e-12);
+    for (int k = 1; k < 10; ++k) EXPECT_FALSE(clock.update(tempo, rate)) << k;
 
-    // Frames read a little off the exact line (callback jitter) change nothing.
-    for (int k = 1; k < 100; ++k) {
-        const double ms = k * 16.7;
-        EXPECT_FALSE(clock.update(tempo, ms, 960 + ms * 48 + (k % 2 ? 0.6 : -0.6), rate)) << k;
-    }
-    // A new tempo: the beat at that moment stays, the beats come faster.
+    // A new tempo that sounds from 2000 ms on: the beat there stays, the beats come faster.
+    const double beatThere = tempo.beatsAt(2000);
     tempo.setBpm(150, 2000);
-    ASSERT_TRUE(clock.update(tempo, 2000, 960 + 96000, rate));
+    ASSERT_TRUE(clock.update(tempo, rate));
+    EXPECT_DOUBLE_EQ(clock.line().frame0, 96000);
     EXPECT_DOUBLE_EQ(clock.line().framesPerBeat, 19200);
-    EXPECT_NEAR(clock.line().beat0, beatAtStart + 4, 1e-9);
-    // The beat moved by a sync session.
+    EXPECT_NEAR(clock.line().beat0, beatThere, 1e-9);
+
+    // A session's beat a fraction of a frame away changes nothing; a whole beat does.
+    tempo.setBeatAt(tempo.beatsAt(2500) + 0.5 / 19200, 2500);
+    EXPECT_FALSE(clock.update(tempo, rate));
     tempo.setBeatAt(0.5, 2000);
-    EXPECT_TRUE(clock.update(tempo, 2000, 960 + 96000, rate));
+    EXPECT_TRUE(clock.update(tempo, rate));
     EXPECT_NEAR(clock.line().beat0, 0.5, 1e-9);
 }

@@ -29,7 +29,7 @@ constexpr int maxEvents = 2048;    // MIDI events a chunk may make
 // The clock's line from the main thread, under a sequence count.
 struct ClockHandoff {
     std::atomic<std::uint32_t> sequence{0};
-    std::atomic<bool> on{true};
+    std::atomic<bool> on{false};
     std::atomic<double> frame0{0}, beat0{0}, framesPerBeat{0};
 };
 
@@ -191,7 +191,6 @@ bool jackStart(Mixer& m) {
     j.clockSeen = ~0u;
     j.endRequested = false;
     j.ended = false;
-    j.sender->setClock(true, ofMidiBeatLine{0, 0, 60.0 * rate / 120.0});
     jack_set_process_callback(j.client, process, nullptr);
     jack_set_buffer_size_callback(j.client, bufferSize, nullptr);
     jack_on_shutdown(j.client, serverGone, nullptr);

@@ -12,7 +12,8 @@
 // Main thread, before ofSoundStartDevice: which note each sample sends.
 void ofSoundSetMidiMap(const ofMidiMap& map);
 // Main thread, any time: the clock follows the line from the next period on.
-// On from the start, at 120 beats a minute from frame 0, until told otherwise.
+// Off until the first line comes, so that the clock starts on the music's
+// own beats.
 void ofSoundSetMidiClock(bool on, const ofMidiBeatLine& line);
 bool ofSoundMidiOpen();  // the JACK MIDI port exists
 // Events the rendering side could not place (the port's buffer full). Any thread.

@@ -14,6 +14,7 @@
 #include "ofLog.h"
 #include "ofSoundClock.h"
 #include "ofSoundJackTestSupport.h"
+#include "ofSoundMidi.h"
 #include "ofSoundMixer.h"
 #include "ofSoundPlayer.h"
 
@@ -61,7 +62,7 @@ TEST(JackDevice, AskedForWithoutAServerFallsBackToSdl) {
 }
 
 // The mix and the MIDI clock leave through the server on the same frames:
-// the clock runs at 120 beats a minute from stream frame 0 (a tick every 1000
+// the clock is set to 120 beats a minute from stream frame 0 (a tick every 1000
 // frames at 48 kHz), so a sound placed on stream frame F sounds F mod 1000
 // frames after a tick.
 TEST(JackDevice, PlaysThroughTheServerOnTheClocksFrames) {
@@ -71,6 +72,7 @@ TEST(JackDevice, PlaysThroughTheServerOnTheClocksFrames) {
     ASSERT_TRUE(server.start(serverName("play"), 48000, 256, error)) << error;
     ofSoundResetForTesting();
     ofSoundSetBackend(ofSoundBackend::Auto);
+    ofSoundSetMidiClock(true, ofMidiBeatLine{0, 0, 24000});
     ASSERT_TRUE(ofSoundStartDevice());
     EXPECT_STREQ(ofSoundDeviceName(), "jack");
     EXPECT_EQ(ofSoundGetSampleRate(), 48000);
@@ -114,6 +116,7 @@ TEST(JackDevice, PlaysThroughTheServerOnTheClocksFrames) {
     ASSERT_FALSE(midi.empty());
     EXPECT_EQ(midi.back().bytes, std::vector<std::uint8_t>{0xFC}) << "no Stop at the end";
     recorder.close();
+    ofSoundSetMidiClock(false, ofMidiBeatLine{});
     ofSoundResetForTesting();
 }
 
