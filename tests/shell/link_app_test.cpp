@@ -1,0 +1,146 @@
+// The running instrument in a Link session, only ever inside a private
+// network namespace (see PrivateNetwork.h): with Link kept on, it joins a peer
+// of the test's own, takes the tempo the peer sets, shows the peer, and a ball
+// made then strikes on the session's sixteenth notes, measured in the program
+// clock's time.
+#include <chrono>
+#include <cmath>
+
+#include "../toolkit/sound/SoundTestSupport.h"
+#include "LinkSync.h"
+#include "MusicClock.h"
+#include "PrivateNetwork.h"
+#include "Sampler.h"
+#include "Sphere.h"
+#include "ofLink.h"
+#include "ofSoundClock.h"
+#include "ofSoundMixer.h"
+#include "ofSoundSchedule.h"
+#include "ofTestSupport.h"
+#include "shell_fixture.h"
+#include "testApp.h"
+
+namespace {
+
+// One sphere of sample 0 in the window centre at the middle zoom level (scale
+// 0.5), without balls.
+const char* const scene =
+    "<tView>\n    <centerx>320</centerx>\n    <centery>180</centery>\n"
+    "    <leftx>320.5</leftx>\n    <lefty>180</lefty>\n</tView>\n"
+    "<sphere>\n    <sampleId>0</sampleId>\n    <centerX>0</centerX>\n    <centerY>0</centerY>\n"
+    "</sphere>\n";
+
+// What the running instrument showed, kept past its end (the loop deletes it).
+struct Seen {
+    bool tempoSent = false, followed = false, snaps = false, ballMade = false;
+    std::string status;
+    std::vector<double> offGridMillis;  // of the new ball's next impacts
+};
+
+// Distance in ms from a program time to the nearest sixteenth of the session.
+double offGridMillis(const ofLink& peer, double millis) {
+    const double lines = peer.beatAtMillis(millis) * 4;
+    return std::fabs(lines - std::round(lines)) / 4 * 60000 / peer.tempo();
+}
+
+// Sets 137.5 BPM from a peer once the instrument has joined; once the
+// instrument's tempo follows, drags a ball of four steps out of the sphere,
+// and a second later reads where its impacts fall. Closes the window then, or
+// after 20 s.
+class SessionApp : public testApp {
+public:
+    SessionApp(ofLink& peer, Seen& seen) : peer(peer), seen(seen) {}
+    void update() override {
+        testApp::update();
+        const auto now = std::chrono::steady_clock::now();
+        if (!seen.tempoSent && link.peers() == 1) {
+            peer.setTempo(137.5);
+            seen.tempoSent = true;
+        }
+        seen.followed = seen.tempoSent && std::fabs(MusicClock::tempo().bpm() - 137.5) < 0.001;
+        if (seen.followed && !seen.ballMade && ofSoundClockMusicStarted()) {
+            makeBall();
+            madeAt = now;
+        }
+        if (seen.ballMade && now - madeAt > std::chrono::seconds(1)) readImpacts();
+        if (!seen.offGridMillis.empty() || now - began > std::chrono::seconds(20)) {
+            seen.status = link.status();
+            seen.snaps = MusicClock::tempo().snaps();
+            ofTestQueueWindowClose();
+        }
+    }
+
+private:
+    void makeBall() {
+        Sphere& sphere = *scene.spheres.at(0);
+        const ofVec2f c = sphere.center;
+        sphere.onTouch(c + ofVec2f(350, 0));
+        sphere.onDrag(c + ofVec2f(310 + 160, 5));
+        sphere.onRelease(c + ofVec2f(310 + 160, 5));
+        seen.ballMade = true;
+    }
+    // The impacts the mixer will play, from its own line in stream frames.
+    void readImpacts() {
+        const auto sources = ofSoundGetSources();
+        if (sources.size() != 1) return;
+        const double next = double(ofSoundClockFramesRendered());
+        const ofSoundSourceInfo& s = sources[0];
+        double k = std::ceil((next - s.origin) / s.period - 0.5);
+        for (int i = 0; i < 8; ++i, ++k) {
+            const double frame = std::floor(s.origin + (k + 0.5) * s.period + 0.5);
+            seen.offGridMillis.push_back(offGridMillis(peer, ofSoundClockFrameToMillis(frame)));
+        }
+    }
+
+    ofLink& peer;
+    Seen& seen;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now(), madeAt;
+};
+
+}  // namespace
+
+class LinkAppTest : public TempDataTest {
+protected:
+    void TearDown() override {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
+        for (Sample* s : Sampler::samples) delete s;
+        Sampler::samples.clear();
+        MusicClock::tempo().reset();
+        ofSoundResetForTesting();
+    }
+};
+
+TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempo) {
+    if (!PrivateNetwork::inside()) {
+        if (!PrivateNetwork::available()) GTEST_SKIP() << "no right to make a network namespace";
+        EXPECT_EQ(PrivateNetwork::runInside("LinkAppTest.TheInstrumentTakesTheSessionsTempo"), 0);
+        return;
+    }
+    ASSERT_EQ(PrivateNetwork::interfacePackets().size(), 1u) << "more than loopback here";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const bool canOpen = ofTestCreateContext(64, 64);
+    ofTestDestroyContext();
+    if (!canOpen) GTEST_SKIP() << "no window can be opened here";
+    std::filesystem::create_directory(path("sfx"));
+    std::vector<float> click(2400, 0.0f);
+    click[0] = 0.9f;
+    soundtest::writeFile(path("sfx/0.wav"), soundtest::wavBytes(48000, 1, click));
+    soundtest::writeFile(path("orbiloom.dat"), scene);
+    data.write(LinkSync::fileName, "<link><enabled>1</enabled></link>");
+    ofLink peer(100);
+    peer.enable(true);
+    ofAppGlutWindow window;
+    ofSetupOpenGL(&window, 640, 360, OF_WINDOW);
+    Seen seen;
+    EXPECT_EQ(ofRunApp(new SessionApp(peer, seen)), 0);
+    EXPECT_TRUE(seen.tempoSent) << "the instrument never joined the peer";
+    EXPECT_TRUE(seen.followed) << "the tempo stays at " << MusicClock::tempo().bpm();
+    EXPECT_EQ(seen.status, "Link  1 peer");
+    EXPECT_TRUE(seen.snaps) << "new balls snap to the session's grid";
+    EXPECT_TRUE(seen.ballMade);
+    EXPECT_EQ(seen.offGridMillis.size(), 8u) << "the new ball never sounded";
+    // Nothing left the namespace: loopback is all there is.
+    EXPECT_EQ(PrivateNetwork::interfacePackets().size(), 1u);
+}
