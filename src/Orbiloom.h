@@ -126,8 +126,9 @@ public:
     // empty after a save that wrote it.
     std::string saveError;
 
-    // The tempo keys, each an edit that undoes: + and - (fine: by 0.1 BPM),
-    // a tap of T at a time in ms of a steady clock, and G for the grid.
+    // The tempo keys, each an edit that undoes: + and - (to the next whole
+    // BPM; fine: the next tenth), a tap of T at a time in ms of a steady
+    // clock, and G for the grid.
     void stepTempo(int direction, bool fine);
     void tapTempo(double millis);
     void toggleGrid();
