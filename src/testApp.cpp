@@ -239,7 +239,7 @@ void testApp::collectImports() {
     }
     notice.ongoing.clear();
     for (const std::string& name : imports.pending()) {
-        notice.ongoing.push_back("Adding " + name + "...");
+        notice.ongoing.push_back("Adding " + name + "…");
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(DropTest, NamedSamplesKeepTheirSectors) {
 }
 
 // A long file is decoded and written while the frames go on: they show
-// "Adding NAME..." until the sample joins the bank.
+// "Adding NAME…" until the sample joins the bank.
 TEST_F(DropTest, FramesGoOnWhileADroppedFileIsAdded) {
     // A minute of stereo at 48 kHz: 11 MB to read, 23 MB to write.
     soundtest::writeFile(
