@@ -14,6 +14,25 @@ namespace {
 // Link carries a tempo as whole microseconds a beat: smaller differences are
 // the same tempo.
 constexpr double sameTempo = 0.001;
+// Following: the session's beat is taken at once on joining, before the
+// music's clock runs steadily (no ball sounds yet), and when it is further
+// off than jumpBeats (a session's jump); a smaller difference (the stream's
+// frames running slow or fast, a dropout of the sound) is closed by the tempo
+// over closeMillis, nudging it by at most maxNudge, so that the balls, which
+// run on the music's time, come back onto the session's grid. The tempo
+// changes not more often than every nudgeMillis unless it must move by more
+// than bigStep.
+constexpr double jumpBeats = 0.25;
+constexpr double closeMillis = 250;
+constexpr double maxNudge = 0.02;
+constexpr double nudgeMillis = 250;
+constexpr double smallStep = 1e-6, bigStep = 1e-3;  // relative
+
+// Program-clock ms per ms of the stream's clock near `clock`; 1 when unknown.
+double realPerClock(const std::function<double(double)>& heardAt, double clock) {
+    const double r = (heardAt(clock + 1000) - heardAt(clock)) / 1000;
+    return std::isfinite(r) && r > 0.5 && r < 2 ? r : 1.0;
+}
 
 }  // namespace
 
@@ -44,7 +63,7 @@ bool LinkSync::setEnabled(bool enable) {
     if (enable && !link) link = std::make_unique<ofLink>();
     if (link) link->enable(enable);
     on = enable;
-    agreedBpm = 0;
+    followedBpm = 0;
     ofxXmlSettings xml;
     xml.addTag("link");
     xml.pushTag("link");
@@ -57,28 +76,43 @@ bool LinkSync::setEnabled(bool enable) {
     return true;
 }
 
-void LinkSync::update(Tempo& tempo, double clockMillis, double heardMillis,
+void LinkSync::update(Tempo& tempo, double clockMillis, bool steady,
+                      const std::function<double(double)>& heardAt,
                       const std::function<void(double)>& setTempo) {
     tempo.sessionGrid = on;
     if (!on) return;
-    const double ours = tempo.bpm();
-    if (agreedBpm == 0) {
-        // Just enabled: the session starts from our tempo (the balls' own
-        // speed without one), which peers met later may replace.
-        if (link->numPeers() == 0) link->setTempo(ours);
-        agreedBpm = tempo.isSet() ? ours : -1;
-    } else if (std::fabs(ours - agreedBpm) > sameTempo) {
-        link->setTempo(ours);  // a tempo set here
-        agreedBpm = ours;
+    const bool joining = followedBpm == 0;
+    if (joining && link->numPeers() == 0) {
+        // The session starts from our tempo (the balls' own speed without
+        // one), which peers met later may replace.
+        link->setTempo(tempo.bpm());
+    } else if (!joining && std::fabs(tempo.bpm() - followedBpm) > sameTempo) {
+        link->setTempo(tempo.bpm());  // a tempo set here
     }
-    // A session's tempo beyond our range is followed as far as the range goes,
-    // once, not again every frame.
+    // A session's tempo beyond our range is followed as far as the range goes.
     const double session = std::clamp(link->tempo(), Tempo::minBpm, Tempo::maxBpm);
-    if (std::fabs(session - tempo.bpm()) > sameTempo || !tempo.isSet()) {
-        setTempo(session);
-        agreedBpm = tempo.bpm();
+    const double heard = heardAt(clockMillis);
+    const double sessionBeat = link->beatAtMillis(heard, quantum);
+    double behind = std::remainder(sessionBeat - tempo.beatsAt(clockMillis), quantum);
+    if (joining || !steady || std::fabs(behind) > jumpBeats) {
+        tempo.setBeatAt(sessionBeat, clockMillis);
+        behind = 0;
     }
-    tempo.setBeatAt(link->beatAtMillis(heardMillis, quantum), clockMillis);
+    const double nudge = std::clamp(behind * 60000 / session / closeMillis, -maxNudge, maxNudge);
+    const double wanted = std::clamp(session * realPerClock(heardAt, clockMillis) * (1 + nudge),
+                                     Tempo::minBpm, Tempo::maxBpm);
+    const double step = std::fabs(wanted / tempo.bpm() - 1);
+    const bool due = clockMillis - followedAt >= nudgeMillis || step > bigStep;
+    if (joining || !tempo.isSet() || (step > smallStep && due)) {
+        setTempo(wanted);
+        followedAt = clockMillis;
+    }
+    followedBpm = tempo.bpm();
+    sessionBpm = session;
+}
+
+double LinkSync::sessionTempo() const {
+    return on ? sessionBpm : 0;
 }
 
 std::size_t LinkSync::peers() const {

@@ -30,12 +30,22 @@ public:
     bool toggle() { return setEnabled(!enabled()); }
     bool enabled() const { return on; }
 
-    // Once a frame. clockMillis: the tempo's clock now; heardMillis: the
-    // program-clock time at which a sound placed now is heard (the session's
-    // grid is about what is heard). setTempo brings a session's tempo in.
-    void update(Tempo& tempo, double clockMillis, double heardMillis,
+    // Once a frame. clockMillis: the tempo's clock now (the stream's ms);
+    // heardAt: the program-clock time at which a moment of that clock is heard
+    // (the session's beats are about what is heard, in real time). setTempo
+    // brings a tempo in. The stream's frames may run a little faster or slower
+    // than the program clock (a sound card's crystal, a dummy server under
+    // load), so the tempo given is the session's on the stream's clock, nudged
+    // so that the music's beats stay on the session's: the balls' impacts then
+    // fall on the session's grid in real time.
+    // steady: the music's clock runs (before, its times are not yet those of
+    // the sound, and the session's beat is simply taken).
+    void update(Tempo& tempo, double clockMillis, bool steady,
+                const std::function<double(double)>& heardAt,
                 const std::function<void(double)>& setTempo);
 
+    // The session's tempo as followed (held to our range), BPM; 0 while off.
+    double sessionTempo() const;
     std::size_t peers() const;
     // The session's beat within the bar at a program time, 0 .. quantum.
     double barPhase(double heardMillis) const;
@@ -46,5 +56,7 @@ private:
     std::string path;
     bool on = false;
     std::unique_ptr<ofLink> link;  // made at the first enabling: nothing is sent before
-    double agreedBpm = 0;          // the tempo both sides had at the last update
+    double followedBpm = 0;        // the tempo last brought in; 0 until the first, after enabling
+    double followedAt = 0;         // clock ms it was brought in at
+    double sessionBpm = 0;
 };

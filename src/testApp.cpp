@@ -100,19 +100,31 @@ void testApp::update() {
 
 void testApp::updateSync() {
     Tempo& tempo = MusicClock::tempo();
-    // The session's beats are about what is heard: the program time at which
-    // the stream's frame now on screen sounds.
-    const double now = MusicClock::streamMillis();
-    const double heard = ofSoundClockFrameToMillis(MusicClock::toFrames(now));
-    link.update(tempo, now, heard, [this](double bpm) { scene.setTempoFromOutside(bpm); });
+    link.update(tempo, MusicClock::streamMillis(), ofSoundClockMusicStarted(), heardAt,
+                [this](double bpm) { scene.setTempoFromOutside(bpm); });
     midiClock.update(tempo, ofSoundGetSampleRate());
 }
 
-void testApp::drawLinkStatus() const {
+// The program time at which a moment of the stream's clock sounds.
+double testApp::heardAt(double streamMillis) {
+    return ofSoundClockFrameToMillis(MusicClock::toFrames(streamMillis));
+}
+
+// While Link leads, the tempo the balls run on is the session's nudged to
+// keep them on its beats; the display shows the session's own.
+Tempo testApp::shownTempo() const {
+    Tempo shown = MusicClock::tempo();
+    // Link carries whole microseconds a beat: 137.5 comes back as 137.49999.
+    const double session = std::round(link.sessionTempo() * 1000) / 1000;
+    if (session > 0) shown.setBpm(session, MusicClock::streamMillis());
+    return shown;
+}
+
+void testApp::drawTempo() const {
     const double now = MusicClock::streamMillis();
-    const double heard = ofSoundClockFrameToMillis(MusicClock::toFrames(now));
-    LinkDisplay::draw(link, TempoDisplay::left(MusicClock::tempo()), LevelIndicator::dotsBox().y,
-                      heard);
+    const Tempo shown = shownTempo();
+    TempoDisplay::draw(shown, now);
+    LinkDisplay::draw(link, TempoDisplay::left(shown), LevelIndicator::dotsBox().y, heardAt(now));
 }
 
 // Says once when the music began, and counts the sounds that found no room.
@@ -132,8 +144,7 @@ void testApp::draw() {
     levelIndicator.draw(ofGetElapsedTimeMillis());
     marks.draw();
     recorder.draw();
-    TempoDisplay::draw(MusicClock::tempo(), MusicClock::streamMillis());
-    drawLinkStatus();
+    drawTempo();
     notice.draw();
     DebugDisplay::draw();
 }

@@ -74,6 +74,9 @@ public:
     static constexpr const char* openElsewhereTitle =
         "Orbiloom - scene open in another window, not saved";
 
+    // The tempo the display shows: the session's while Link leads.
+    Tempo shownTempo() const;
+
     // The debug display's status line: sounds that found no room; "" for none.
     // Logs once when the music has started.
     std::string soundReport();
@@ -93,7 +96,8 @@ private:
     // Link and the tempo follow each other, the MIDI clock the tempo; once a
     // frame, before the scene's, so that its balls run on this frame's tempo.
     void updateSync();
-    void drawLinkStatus() const;
+    void drawTempo() const;  // the tempo display, and Link's status left of it
+    static double heardAt(double streamMillis);
     long long lastSaveMillis = -heldKeySaveMillis;
     // A right press that moves no further than this (px) before its release is a click.
     static constexpr float rightClickSlop = 4;

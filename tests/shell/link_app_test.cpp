@@ -3,6 +3,8 @@
 // of the test's own, takes the tempo the peer sets, shows the peer, and a ball
 // made then strikes on the session's sixteenth notes, measured in the program
 // clock's time.
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 
@@ -12,8 +14,10 @@
 #include "PrivateNetwork.h"
 #include "Sampler.h"
 #include "Sphere.h"
+#include "TempoDisplay.h"
 #include "ofLink.h"
 #include "ofSoundClock.h"
+#include "ofSoundJackTestSupport.h"
 #include "ofSoundMixer.h"
 #include "ofSoundSchedule.h"
 #include "ofTestSupport.h"
@@ -33,8 +37,9 @@ const char* const scene =
 // What the running instrument showed, kept past its end (the loop deletes it).
 struct Seen {
     bool tempoSent = false, followed = false, snaps = false, ballMade = false;
-    std::string status;
+    std::string status, shown;
     std::vector<double> offGridMillis;  // of the new ball's next impacts
+    int dropouts = 0;                   // of the sound, seen while it played
 };
 
 // Distance in ms from a program time to the nearest sixteenth of the session.
@@ -44,9 +49,9 @@ double offGridMillis(const ofLink& peer, double millis) {
 }
 
 // Sets 137.5 BPM from a peer once the instrument has joined; once the
-// instrument's tempo follows, drags a ball of four steps out of the sphere,
-// and a second later reads where its impacts fall. Closes the window then, or
-// after 20 s.
+// instrument follows, drags a ball of four steps out of the sphere, and two
+// seconds later reads where its next impacts fall as the mixer renders them.
+// Closes the window then, or after 30 s.
 class SessionApp : public testApp {
 public:
     SessionApp(ofLink& peer, Seen& seen) : peer(peer), seen(seen) {}
@@ -57,15 +62,17 @@ public:
             peer.setTempo(137.5);
             seen.tempoSent = true;
         }
-        seen.followed = seen.tempoSent && std::fabs(MusicClock::tempo().bpm() - 137.5) < 0.001;
+        seen.followed = seen.tempoSent && std::fabs(link.sessionTempo() - 137.5) < 0.001;
         if (seen.followed && !seen.ballMade && ofSoundClockMusicStarted()) {
             makeBall();
             madeAt = now;
         }
-        if (seen.ballMade && now - madeAt > std::chrono::seconds(1)) readImpacts();
-        if (!seen.offGridMillis.empty() || now - began > std::chrono::seconds(20)) {
+        noteDropout(now);
+        if (seen.ballMade && now - madeAt > std::chrono::seconds(2)) readImpact(now);
+        if (seen.offGridMillis.size() >= 8 || now - began > std::chrono::seconds(40)) {
             seen.status = link.status();
             seen.snaps = MusicClock::tempo().snaps();
+            seen.shown = TempoDisplay::text(shownTempo());
             ofTestQueueWindowClose();
         }
     }
@@ -79,19 +86,45 @@ private:
         sphere.onRelease(c + ofVec2f(310 + 160, 5));
         seen.ballMade = true;
     }
-    // The impacts the mixer will play, from its own line in stream frames.
-    void readImpacts() {
+    // The ball's next impact on the mixer's own line in stream frames, and
+    // once rendered, the program time that frame sounds at.
+    // A dropout of the sound (the server late under load) puts every later
+    // frame later on the program clock at once; the music then comes back
+    // onto the session's beats over a second or two. Sync is judged on the
+    // impacts with no dropout in the two seconds before them.
+    void noteDropout(std::chrono::steady_clock::time_point now) {
+        const double frame = double(ofSoundClockFramesRendered());
+        const double at = ofSoundClockFrameToMillis(frame);
+        if (ofSoundClockMusicStarted() && lastFrame > 0 &&
+            std::fabs(at - lastAt - (frame - lastFrame) / 48.0) > 1.0) {
+            ++seen.dropouts;
+            lastDropout = now;
+        }
+        lastFrame = frame;
+        lastAt = at;
+    }
+    void readImpact(std::chrono::steady_clock::time_point now) {
         const auto sources = ofSoundGetSources();
         if (sources.size() != 1) return;
-        const double next = double(ofSoundClockFramesRendered());
         const ofSoundSourceInfo& s = sources[0];
-        double k = std::ceil((next - s.origin) / s.period - 0.5);
-        for (int i = 0; i < 8; ++i, ++k) {
-            const double frame = std::floor(s.origin + (k + 0.5) * s.period + 0.5);
-            seen.offGridMillis.push_back(offGridMillis(peer, ofSoundClockFrameToMillis(frame)));
+        const double rendered = double(ofSoundClockFramesRendered());
+        // Impact k where the line in force puts it: a re-timed line counts on.
+        const auto frameOf = [&s](double k) {
+            return std::floor(s.origin + (k + 0.5) * s.period + 0.5);
+        };
+        if (k >= 0 && rendered > frameOf(k)) {
+            if (now - lastDropout > std::chrono::seconds(2)) {
+                seen.offGridMillis.push_back(
+                    offGridMillis(peer, ofSoundClockFrameToMillis(frameOf(k))));
+            }
+            k = -1;
         }
+        if (k < 0) k = std::ceil((rendered - s.origin) / s.period - 0.5);
     }
 
+    double k = -1;  // the impact awaited
+    double lastFrame = 0, lastAt = 0;
+    std::chrono::steady_clock::time_point lastDropout;
     ofLink& peer;
     Seen& seen;
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now(), madeAt;
@@ -103,7 +136,7 @@ class LinkAppTest : public TempDataTest {
 protected:
     void TearDown() override {
         unsetenv("SDL_VIDEODRIVER");
-        unsetenv("SDL_AUDIODRIVER");
+        ofSoundSetBackend(ofSoundBackend::Auto);
         for (Sample* s : Sampler::samples) delete s;
         Sampler::samples.clear();
         MusicClock::tempo().reset();
@@ -111,15 +144,24 @@ protected:
     }
 };
 
-TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempo) {
+TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempoAndGrid) {
     if (!PrivateNetwork::inside()) {
         if (!PrivateNetwork::available()) GTEST_SKIP() << "no right to make a network namespace";
-        EXPECT_EQ(PrivateNetwork::runInside("LinkAppTest.TheInstrumentTakesTheSessionsTempo"), 0);
+        EXPECT_EQ(
+            PrivateNetwork::runInside("LinkAppTest.TheInstrumentTakesTheSessionsTempoAndGrid"), 0);
         return;
     }
     ASSERT_EQ(PrivateNetwork::interfacePackets().size(), 1u) << "more than loopback here";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The sound through a JACK server of the test's own, whose dummy backend
+    // keeps frames on the program clock as a sound card would (SDL's dummy
+    // driver stalls every few seconds).
+    ofJackTestServer server;
+    std::string error;
+    if (!ofJackTestServer::available()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server.start("orbiloom-link-" + std::to_string(getpid()), 48000, 256, error))
+        << error;
+    ofSoundSetBackend(ofSoundBackend::Jack);
     const bool canOpen = ofTestCreateContext(64, 64);
     ofTestDestroyContext();
     if (!canOpen) GTEST_SKIP() << "no window can be opened here";
@@ -137,10 +179,16 @@ TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempo) {
     EXPECT_EQ(ofRunApp(new SessionApp(peer, seen)), 0);
     EXPECT_TRUE(seen.tempoSent) << "the instrument never joined the peer";
     EXPECT_TRUE(seen.followed) << "the tempo stays at " << MusicClock::tempo().bpm();
+    EXPECT_NEAR(MusicClock::tempo().bpm(), 137.5, 137.5 * 0.03) << "the session's, nudged";
     EXPECT_EQ(seen.status, "Link  1 peer");
+    EXPECT_EQ(seen.shown, "137.5 BPM  grid") << "the session's tempo shown";
     EXPECT_TRUE(seen.snaps) << "new balls snap to the session's grid";
     EXPECT_TRUE(seen.ballMade);
-    EXPECT_EQ(seen.offGridMillis.size(), 8u) << "the new ball never sounded";
+    ASSERT_EQ(seen.offGridMillis.size(), 8u)
+        << "the new ball never sounded without a dropout near; " << seen.dropouts << " dropouts";
+    for (std::size_t i = 0; i < seen.offGridMillis.size(); ++i) {
+        EXPECT_LT(seen.offGridMillis[i], 1.0) << "impact " << i;
+    }
     // Nothing left the namespace: loopback is all there is.
     EXPECT_EQ(PrivateNetwork::interfacePackets().size(), 1u);
 }

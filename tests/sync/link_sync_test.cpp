@@ -16,14 +16,23 @@ namespace {
 constexpr double heardAfter = 20;  // ms from placing a sound to hearing it
 constexpr double tempoStep = 0.001;
 
+// The instrument's side of a session: the tempo runs on a stream clock that
+// takes `ratio` program ms per ms (above 1: frames running slow).
 struct Session {
     TempDataFolder data;
     Tempo tempo;
     LinkSync sync{data.path(LinkSync::fileName)};
+    double ratio = 1;
+    double t0 = ofGetElapsedTimeMillisPrecise();
 
+    double clock() const { return (ofGetElapsedTimeMillisPrecise() - t0) / ratio; }
+    // The program time at which a moment of the stream's clock is heard.
+    double heard(double clockMillis) const { return t0 + clockMillis * ratio + heardAfter; }
     void update() {
-        const double now = ofGetElapsedTimeMillisPrecise();
-        sync.update(tempo, now, now + heardAfter, [&](double bpm) { tempo.setBpm(bpm, now); });
+        const double now = clock();
+        sync.update(
+            tempo, now, true, [this](double c) { return heard(c); },
+            [&](double bpm) { tempo.setBpm(bpm, now); });
     }
     bool updateUntil(const std::function<bool()>& done, double seconds) {
         return PrivateNetwork::waitFor(
@@ -68,6 +77,23 @@ TEST(LinkSync, OffByDefaultAndADamagedChoiceStaysOff) {
     EXPECT_NE(s.data.read(LinkSync::fileName).find("<enabled>0</enabled>"), std::string::npos);
 }
 
+// A new ball with one impact a beat: every impact is heard on a line of
+// the session's sixteenth-note grid, within 1 ms; the beat light's beats are
+// the session's.
+void expectBallsOnTheGrid(Session& s, const ofLink& peer) {
+    s.update();
+    const double now = s.clock();
+    const double period = 4 * Tempo::sixteenthMusical();
+    const double origin = s.tempo.snapOrigin(s.tempo.musicalAt(now), period);
+    for (int k = 0; k < 8; ++k) {
+        const double impact = s.tempo.clockAt(origin + period / 2 + k * period);
+        EXPECT_LT(offGridMillis(peer, s.heard(impact), 4), 1.0) << "impact " << k;
+    }
+    EXPECT_LT(
+        std::fabs(s.tempo.beatsAt(now) - peer.beatAtMillis(s.heard(now))) * 60000 / peer.tempo(),
+        1.0);
+}
+
 TEST(LinkSync, FollowsTheSessionAndPutsNewBallsOnItsGrid) {
     if (!PrivateNetwork::inside()) {
         if (!PrivateNetwork::available()) GTEST_SKIP() << "no right to make a network namespace";
@@ -85,28 +111,20 @@ TEST(LinkSync, FollowsTheSessionAndPutsNewBallsOnItsGrid) {
     ASSERT_TRUE(s.sync.enabled());
     ASSERT_TRUE(s.updateUntil([&] { return s.sync.peers() == 1; }, 10)) << "the peers never met";
     peer.setTempo(137.5);
-    ASSERT_TRUE(s.updateUntil([&] { return std::fabs(s.tempo.bpm() - 137.5) < tempoStep; }, 5))
+    // The tempo is the session's, nudged while the beats close up on the
+    // session's, then steady.
+    ASSERT_TRUE(
+        s.updateUntil([&] { return std::fabs(s.sync.sessionTempo() - 137.5) < tempoStep; }, 5))
+        << "the session's tempo stays at " << s.sync.sessionTempo();
+    ASSERT_TRUE(s.updateUntil([&] { return std::fabs(s.tempo.bpm() - 137.5) < 0.01; }, 5))
         << "the tempo stays at " << s.tempo.bpm();
     EXPECT_EQ(s.sync.status(), "Link  1 peer");
     EXPECT_TRUE(s.tempo.snaps()) << "new balls snap while Link is on";
 
-    // A new ball with one impact a beat: every impact is heard on a line of
-    // the session's sixteenth-note grid, within 1 ms.
-    s.update();
-    const double now = ofGetElapsedTimeMillisPrecise();
-    const double period = 4 * Tempo::sixteenthMusical();
-    const double origin = s.tempo.snapOrigin(s.tempo.musicalAt(now), period);
-    for (int k = 0; k < 8; ++k) {
-        const double impact = s.tempo.clockAt(origin + period / 2 + k * period);
-        EXPECT_LT(offGridMillis(peer, impact + heardAfter, 4), 1.0) << "impact " << k;
-    }
-    // The beat light's beats are the session's.
-    EXPECT_LT(std::fabs(s.tempo.beatsAt(now) - peer.beatAtMillis(now + heardAfter)) * 60000 /
-                  peer.tempo(),
-              1.0);
+    expectBallsOnTheGrid(s, peer);
 
     // A tempo set here reaches the session.
-    s.tempo.setBpm(100, ofGetElapsedTimeMillisPrecise());
+    s.tempo.setBpm(100, s.clock());
     EXPECT_TRUE(PrivateNetwork::waitFor(
         [&] {
             s.update();
@@ -121,4 +139,30 @@ TEST(LinkSync, FollowsTheSessionAndPutsNewBallsOnItsGrid) {
     EXPECT_FALSE(s.tempo.snaps());
     EXPECT_NE(s.data.read(LinkSync::fileName).find("<enabled>0</enabled>"), std::string::npos);
     EXPECT_TRUE(PrivateNetwork::waitFor([&] { return peer.numPeers() == 0; }, 10));
+}
+
+// Frames running 1 % slow against the program clock (a dummy server under
+// load): the tempo on the stream's clock is the session's 1 % faster, so that
+// the balls are heard on the session's grid in real time.
+TEST(LinkSync, AStreamRunningSlowIsHeardOnTheSessionsGrid) {
+    if (!PrivateNetwork::inside()) {
+        if (!PrivateNetwork::available()) GTEST_SKIP() << "no right to make a network namespace";
+        EXPECT_EQ(PrivateNetwork::runInside("LinkSync.AStreamRunningSlowIsHeardOnTheSessionsGrid"),
+                  0);
+        return;
+    }
+    ASSERT_EQ(PrivateNetwork::interfacePackets().size(), 1u) << "more than loopback here";
+    ofLink peer(90);
+    peer.enable(true);
+    Session s;
+    s.ratio = 1.01;
+    s.data.write(LinkSync::fileName, "<link><enabled>1</enabled></link>");
+    s.sync.load();
+    ASSERT_TRUE(s.updateUntil([&] { return s.sync.peers() == 1; }, 10)) << "the peers never met";
+    peer.setTempo(137.5);
+    ASSERT_TRUE(s.updateUntil([&] { return std::fabs(s.tempo.bpm() - 137.5 * 1.01) < 0.01; }, 5))
+        << "the tempo stays at " << s.tempo.bpm();
+    expectBallsOnTheGrid(s, peer);
+    EXPECT_TRUE(PrivateNetwork::waitFor([&] { return peer.numPeers() == 1; }, 1));
+    EXPECT_EQ(PrivateNetwork::interfacePackets().size(), 1u);
 }
