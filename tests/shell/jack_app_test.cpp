@@ -105,6 +105,9 @@ protected:
         ofSoundSetBackend(ofSoundBackend::Jack);
     }
     void TearDown() override {
+        // The test ends the program with SIGTERM; the tests after it in this
+        // process start with no stop asked for.
+        ofClearStopRequest();
         ofSoundSetBackend(ofSoundBackend::Auto);
         unsetenv("SDL_VIDEODRIVER");
         for (Sample* s : Sampler::samples) delete s;
