@@ -96,7 +96,7 @@ private:
         const double frame = double(ofSoundClockFramesRendered());
         const double at = ofSoundClockFrameToMillis(frame);
         if (ofSoundClockMusicStarted() && lastFrame > 0 &&
-            std::fabs(at - lastAt - (frame - lastFrame) / 48.0) > 1.0) {
+            std::fabs(at - lastAt - (frame - lastFrame) / 48.0) > 0.5) {
             ++seen.dropouts;
             lastDropout = now;
         }
