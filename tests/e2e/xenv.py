@@ -264,7 +264,10 @@ class App:
         self.frame_file = os.path.join(self.dir, "frames-%d" % self.runs)
         # SDL's sound even where a JACK server runs: the suite listens through
         # its own sound server.
-        env = dict(os.environ, DISPLAY=self.xserver.display, LD_PRELOAD=self.swapcount,
+        # The frame counter goes first; what the caller preloads (a sanitizer
+        # run's GL driver) follows it.
+        preload = " ".join(p for p in (self.swapcount, os.environ.get("LD_PRELOAD")) if p)
+        env = dict(os.environ, DISPLAY=self.xserver.display, LD_PRELOAD=preload,
                    SWAPCOUNT_FILE=self.frame_file, ORBILOOM_AUDIO="sdl")
         if self.sound:
             env.update(self.sound.client_env(), SDL_AUDIODRIVER="pulseaudio")
