@@ -32,7 +32,7 @@ float LinkDisplay::draw(const std::string& status, int lit, float rightX, float 
         if (i == lit) {
             ofSetColor(255, 60, 60, 255);
         } else {
-            ofSetColor(120, 120, 120, 255);
+            ofSetColor(170, 170, 170, 255);
         }
         ofRect(box.x + ScreenText::padding + float(i) * step, y + (h - square) / 2, square, square);
     }

@@ -44,7 +44,7 @@ protected:
         return n;
     }
     static bool red(const unsigned char* p) { return p[0] > 200 && p[1] < 90; }
-    static bool grey(const unsigned char* p) { return p[0] == p[1] && p[0] > 110 && p[0] < 130; }
+    static bool grey(const unsigned char* p) { return p[0] == p[1] && p[0] > 160 && p[0] < 180; }
     static bool white(const unsigned char* p) { return p[0] > 200 && p[1] > 200; }
     static bool notBackground(const unsigned char* p) { return p[0] != 100 || p[1] != 100; }
 };
