@@ -110,6 +110,15 @@ double testApp::heardAt(double streamMillis) {
     return ofSoundClockFrameToMillis(MusicClock::toFrames(streamMillis));
 }
 
+// Leaving a session keeps its tempo as shown, not the nudged one the balls
+// last ran on.
+void testApp::toggleLink() {
+    const Tempo shown = shownTempo();
+    const bool wasOn = link.enabled();
+    if (!link.toggle()) notice.show("Link setting not kept: could not write link.xml");
+    if (wasOn && !link.enabled() && shown.isSet()) scene.setTempoFromOutside(shown.bpm());
+}
+
 // While Link leads, the tempo the balls run on is the session's nudged to
 // keep them on its beats; the display shows the session's own.
 Tempo testApp::shownTempo() const {
@@ -214,7 +223,7 @@ bool testApp::sceneKey(int key, int mods) {
     } else if (key == 'g' || key == 'G') {
         scene.toggleGrid();
     } else if (key == 'l' || key == 'L') {
-        if (!link.toggle()) notice.show("Link setting not kept: could not write link.xml");
+        toggleLink();
     } else {
         return false;
     }

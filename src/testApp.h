@@ -96,6 +96,7 @@ private:
     // Link and the tempo follow each other, the MIDI clock the tempo; once a
     // frame, before the scene's, so that its balls run on this frame's tempo.
     void updateSync();
+    void toggleLink();       // the L key
     void drawTempo() const;  // the tempo display, and Link's status left of it
     static double heardAt(double streamMillis);
     long long lastSaveMillis = -heldKeySaveMillis;

@@ -38,6 +38,8 @@ const char* const scene =
 struct Seen {
     bool tempoSent = false, followed = false, snaps = false, ballMade = false;
     std::string status, shown;
+    bool leftOn = true;                 // Link still on after L
+    double tempoAfter = 0;              // BPM then
     std::vector<double> offGridMillis;  // of the new ball's next impacts
     int dropouts = 0;                   // of the sound, seen while it played
 };
@@ -73,6 +75,10 @@ public:
             seen.status = link.status();
             seen.snaps = MusicClock::tempo().snaps();
             seen.shown = TempoDisplay::text(shownTempo());
+            // L leaves the session, keeping its tempo as shown.
+            keyPressed('l');
+            seen.leftOn = link.enabled();
+            seen.tempoAfter = MusicClock::tempo().bpm();
             ofTestQueueWindowClose();
         }
     }
@@ -182,6 +188,9 @@ TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempoAndGrid) {
     EXPECT_NEAR(MusicClock::tempo().bpm(), 137.5, 137.5 * 0.03) << "the session's, nudged";
     EXPECT_EQ(seen.status, "Link  1 peer");
     EXPECT_EQ(seen.shown, "137.5 BPM  grid") << "the session's tempo shown";
+    EXPECT_FALSE(seen.leftOn);
+    EXPECT_DOUBLE_EQ(seen.tempoAfter, 137.5);
+    EXPECT_NE(data.read(LinkSync::fileName).find("<enabled>0</enabled>"), std::string::npos);
     EXPECT_TRUE(seen.snaps) << "new balls snap to the session's grid";
     EXPECT_TRUE(seen.ballMade);
     ASSERT_EQ(seen.offGridMillis.size(), 8u)
