@@ -54,6 +54,8 @@ std::string writeTone() {
 
 void measure(benchmark::State& state, ofSoundBackend backend) {
     ofSoundSetBackend(backend);
+    // The clock runs beside the notes, at 120 beats a minute.
+    ofSoundSetMidiClock(true, ofMidiBeatLine{0, 0, rate / 2.0});
     if (!ofSoundStartDevice()) {
         state.SkipWithError("no device");
         return;
