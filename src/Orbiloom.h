@@ -129,7 +129,9 @@ public:
     // The tempo keys, each an edit that undoes: + and - (to the next whole
     // BPM; fine: the next tenth), a tap of T at a time in ms of a steady
     // clock, and G for the grid.
-    void stepTempo(int direction, bool fine);
+    // fromBpm: the tempo the musician sees, where it is not the one the balls
+    // run on (a sync session's); 0 for that one.
+    void stepTempo(int direction, bool fine, double fromBpm = 0);
     void tapTempo(double millis);
     void toggleGrid();
     // A tempo that comes from elsewhere (a sync session): not an edit of the

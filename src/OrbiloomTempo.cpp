@@ -15,11 +15,11 @@ void Orbiloom::changeTempo(const TempoSetting& to, bool undoable) {
     }
 }
 
-void Orbiloom::stepTempo(int direction, bool fine) {
+void Orbiloom::stepTempo(int direction, bool fine, double fromBpm) {
     const Tempo& tempo = MusicClock::tempo();
     TempoSetting to = tempo.setting();
     to.set = true;
-    to.bpm = Tempo::stepped(tempo.bpm(), direction, fine);
+    to.bpm = Tempo::stepped(fromBpm > 0 ? fromBpm : tempo.bpm(), direction, fine);
     changeTempo(to, true);
 }
 

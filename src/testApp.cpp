@@ -235,8 +235,10 @@ bool testApp::sceneKey(int key, int mods) {
 void testApp::tempoStepKey(int key, int mods) {
     if (mods & (OF_KEY_MOD_CONTROL | OF_KEY_MOD_ALT)) return;
     const bool fine = (mods & OF_KEY_MOD_SHIFT) != 0;
-    if (key == '+' || key == '=' || key == OF_KEY_KP_PLUS) scene.stepTempo(1, fine);
-    if (key == '-' || key == OF_KEY_KP_MINUS) scene.stepTempo(-1, fine);
+    // Under Link the steps go from the session's tempo as shown.
+    const double from = link.sessionTempo() > 0 ? shownTempo().bpm() : 0;
+    if (key == '+' || key == '=' || key == OF_KEY_KP_PLUS) scene.stepTempo(1, fine, from);
+    if (key == '-' || key == OF_KEY_KP_MINUS) scene.stepTempo(-1, fine, from);
 }
 
 void testApp::dragEvent(ofDragInfo dragInfo) {

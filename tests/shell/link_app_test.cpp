@@ -40,6 +40,7 @@ struct Seen {
     std::string status, shown;
     bool leftOn = true;                 // Link still on after L
     double tempoAfter = 0;              // BPM then
+    double stepped = 0;                 // the session's BPM after a fine step up
     std::vector<double> offGridMillis;  // of the new ball's next impacts
     int dropouts = 0;                   // of the sound, seen while it played
 };
@@ -52,8 +53,9 @@ double offGridMillis(const ofLink& peer, double millis) {
 
 // Sets 137.5 BPM from a peer once the instrument has joined; once the
 // instrument follows, drags a ball of four steps out of the sphere, and two
-// seconds later reads where its next impacts fall as the mixer renders them.
-// Closes the window then, or after 30 s.
+// seconds later reads where its next impacts fall as the mixer renders them;
+// then steps the tempo by a tenth, leaves the session with L, and closes the
+// window (or all that after 40 s).
 class SessionApp : public testApp {
 public:
     SessionApp(ofLink& peer, Seen& seen) : peer(peer), seen(seen) {}
@@ -63,6 +65,10 @@ public:
         if (!seen.tempoSent && link.peers() == 1) {
             peer.setTempo(137.5);
             seen.tempoSent = true;
+        }
+        if (stepAt > 0) {
+            leave();
+            return;
         }
         seen.followed = seen.tempoSent && std::fabs(link.sessionTempo() - 137.5) < 0.001;
         if (seen.followed && !seen.ballMade && ofSoundClockMusicStarted()) {
@@ -75,15 +81,26 @@ public:
             seen.status = link.status();
             seen.snaps = MusicClock::tempo().snaps();
             seen.shown = TempoDisplay::text(shownTempo());
-            // L leaves the session, keeping its tempo as shown.
-            keyPressed('l');
-            seen.leftOn = link.enabled();
-            seen.tempoAfter = MusicClock::tempo().bpm();
-            ofTestQueueWindowClose();
+            // Shift and + steps the session's tempo by a tenth.
+            ofAppStateSetKeyModifiers(OF_KEY_MOD_SHIFT);
+            keyPressed('+');
+            ofAppStateSetKeyModifiers(0);
+            stepAt = 1;
         }
     }
 
 private:
+    // Once the step has come back from the session (or after 60 frames), L
+    // leaves it, keeping its tempo as shown.
+    void leave() {
+        seen.stepped = link.sessionTempo();
+        if (std::fabs(seen.stepped - 137.6) > 0.001 && ++stepAt < 60) return;
+        keyPressed('l');
+        seen.leftOn = link.enabled();
+        seen.tempoAfter = MusicClock::tempo().bpm();
+        ofTestQueueWindowClose();
+    }
+
     void makeBall() {
         Sphere& sphere = *scene.spheres.at(0);
         const ofVec2f c = sphere.center;
@@ -92,8 +109,6 @@ private:
         sphere.onRelease(c + ofVec2f(310 + 160, 5));
         seen.ballMade = true;
     }
-    // The ball's next impact on the mixer's own line in stream frames, and
-    // once rendered, the program time that frame sounds at.
     // A dropout of the sound (the server late under load) puts every later
     // frame later on the program clock at once; the music then comes back
     // onto the session's beats over a second or two. Sync is judged on the
@@ -109,6 +124,8 @@ private:
         lastFrame = frame;
         lastAt = at;
     }
+    // The ball's next impact on the mixer's own line in stream frames, and
+    // once rendered, the program time that frame sounds at.
     void readImpact(std::chrono::steady_clock::time_point now) {
         const auto sources = ofSoundGetSources();
         if (sources.size() != 1) return;
@@ -128,7 +145,8 @@ private:
         if (k < 0) k = std::ceil((rendered - s.origin) / s.period - 0.5);
     }
 
-    double k = -1;  // the impact awaited
+    double k = -1;   // the impact awaited
+    int stepAt = 0;  // frames since the tempo step; 0 before it
     double lastFrame = 0, lastAt = 0;
     std::chrono::steady_clock::time_point lastDropout;
     ofLink& peer;
@@ -189,7 +207,8 @@ TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempoAndGrid) {
     EXPECT_EQ(seen.status, "Link  1 peer");
     EXPECT_EQ(seen.shown, "137.5 BPM  grid") << "the session's tempo shown";
     EXPECT_FALSE(seen.leftOn);
-    EXPECT_DOUBLE_EQ(seen.tempoAfter, 137.5);
+    EXPECT_NEAR(seen.stepped, 137.6, 0.001);
+    EXPECT_DOUBLE_EQ(seen.tempoAfter, 137.6);
     EXPECT_NE(data.read(LinkSync::fileName).find("<enabled>0</enabled>"), std::string::npos);
     EXPECT_TRUE(seen.snaps) << "new balls snap to the session's grid";
     EXPECT_TRUE(seen.ballMade);
