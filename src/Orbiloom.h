@@ -116,7 +116,10 @@ public:
     void redo();
 
     void load();
+    // Writes the scene with the tempo the balls run on, or with the one given:
+    // the tempo the musician sees, the session's own while Link nudges ours.
     void save();
+    void save(const Tempo& tempo);
     // One window per scene: takes the scene file's lock, a hidden file beside
     // it, held until this object ends. False when another instance holds it:
     // this one then plays the scene but never saves over it.

@@ -250,6 +250,10 @@ bool Orbiloom::claimSceneFile() {
 }
 
 void Orbiloom::save() {
+    save(MusicClock::tempo());
+}
+
+void Orbiloom::save(const Tempo& tempo) {
     if (openElsewhere) {
         ofLogNotice() << "scene file: not saved, " << ofToDataPath(sceneFileName)
                       << " is open in another Orbiloom window";
@@ -275,7 +279,7 @@ void Orbiloom::save() {
         xml.setValue("lefty", static_cast<double>(tView.left.y));
         xml.popTag();
     }
-    writeTempo(xml, MusicClock::tempo());
+    writeTempo(xml, tempo);
     for (Sphere* sphere : spheres) {
         // A sphere dropped on the border band is already gone for the musician.
         if (!sphere->alive) continue;

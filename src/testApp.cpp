@@ -30,7 +30,7 @@ testApp::~testApp() {
 }
 
 void testApp::save() {
-    scene.save();
+    scene.save(shownTempo());
     lastSaveMillis = ofGetElapsedTimeMillis();
     // The other window keeps the musician's window settings too.
     if (scene.isOpenElsewhere()) return;

@@ -517,6 +517,12 @@ TEST_F(SceneFileTest, TheTempoElementIsWrittenReadOrAbsent) {
         scene->setTempoFromOutside(120);
         scene->save();
         EXPECT_EQ(readFile("orbiloom.dat"), readFixture("tempo.dat"));
+        // Under Link the balls run on the session's tempo nudged; the file
+        // keeps the session's own, the one shown.
+        Tempo shown = MusicClock::tempo();
+        scene->setTempoFromOutside(120.03);
+        scene->save(shown);
+        EXPECT_EQ(readFile("orbiloom.dat"), readFixture("tempo.dat"));
         // Back to no tempo: the element goes, the grid with it.
         scene->undo();
         EXPECT_FALSE(MusicClock::tempo().isSet());
