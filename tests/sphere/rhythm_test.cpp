@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../toolkit/sound/SoundTestSupport.h"
 #include "SphereTestSupport.h"
 #include "ofSoundClock.h"
 
@@ -45,16 +46,7 @@ struct Stream {
         }
     }
     // First frames of each sound after at least 100 silent frames.
-    std::vector<long> onsets() const {
-        std::vector<long> found;
-        long quiet = 100;
-        for (std::size_t i = 0; i < out.size() / 2; ++i) {
-            bool loud = std::fabs(out[2 * i]) > 1e-4f;
-            if (loud && quiet >= 100) found.push_back(long(i));
-            quiet = loud ? 0 : quiet + 1;
-        }
-        return found;
-    }
+    std::vector<long> onsets() const { return soundtest::onsetsAfterSilence(out); }
     // Frames from an onset until the sound falls silent for 100 frames.
     long lengthFrom(long onset) const {
         long last = onset;

@@ -47,16 +47,7 @@ struct Take {
     std::vector<long> onsetsListed;  // from ofSoundBlockOnsets, stream frames
     std::vector<long> lengths;       // frames each impact sounds
 
-    std::vector<long> onsets() const {
-        std::vector<long> found;
-        long quiet = 100;
-        for (std::size_t i = 0; i < out.size() / 2; ++i) {
-            bool loud = std::fabs(out[2 * i]) > 1e-4f;
-            if (loud && quiet >= 100) found.push_back(long(i));
-            quiet = loud ? 0 : quiet + 1;
-        }
-        return found;
-    }
+    std::vector<long> onsets() const { return soundtest::onsetsAfterSilence(out); }
 };
 
 class Schedule : public ::testing::Test {

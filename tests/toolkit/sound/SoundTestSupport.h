@@ -120,6 +120,20 @@ inline int soundingSpan(const std::vector<float>& stereo, float threshold = 1e-3
     return first < 0 ? 0 : last - first + 1;
 }
 
+// First frames of each sound after at least quietFrames silent frames (left
+// channel): where each impact of a rendered output begins.
+inline std::vector<long> onsetsAfterSilence(const std::vector<float>& stereo,
+                                            long quietFrames = 100) {
+    std::vector<long> found;
+    long quiet = quietFrames;
+    for (std::size_t i = 0; i < stereo.size() / 2; ++i) {
+        bool loud = std::fabs(stereo[2 * i]) > 1e-4f;
+        if (loud && quiet >= quietFrames) found.push_back(long(i));
+        quiet = loud ? 0 : quiet + 1;
+    }
+    return found;
+}
+
 inline float peak(const std::vector<float>& stereo) {
     float p = 0;
     for (float x : stereo) p = std::fmax(p, std::fabs(x));
