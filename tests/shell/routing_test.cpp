@@ -36,6 +36,14 @@ protected:
         TempDataTest::TearDown();
     }
     TangibleView& view() { return Orbiloom::tView; }
+    // A key press with modifiers, as the window's first event or a repeat.
+    void press(int key, int mods, bool repeat) {
+        ofAppStateSetKeyModifiers(mods);
+        ofAppStateSetKeyRepeat(repeat);
+        app->keyPressed(key);
+        ofAppStateSetKeyRepeat(false);
+        ofAppStateSetKeyModifiers(0);
+    }
     std::unique_ptr<RecordingApp> app;
 };
 
@@ -210,13 +218,6 @@ TEST_F(ShellTest, AHeldKeyActsOnceAndItsRepeatsSaveAtMostOnceASecond) {
     args.position = ofVec2f(640, 360);
     app->scene.onSampleSelected(args);
     app->scene.onSampleSelected(args);
-    auto press = [&](int key, int mods, bool repeat) {
-        ofAppStateSetKeyModifiers(mods);
-        ofAppStateSetKeyRepeat(repeat);
-        app->keyPressed(key);
-        ofAppStateSetKeyRepeat(false);
-        ofAppStateSetKeyModifiers(0);
-    };
     press('z', OF_KEY_MOD_CONTROL, false);
     EXPECT_EQ(app->scene.spheres.size(), 1u);
     for (int i = 0; i < 5; ++i) press('z', OF_KEY_MOD_CONTROL, true);
@@ -246,13 +247,6 @@ TEST_F(ShellTest, AHeldKeyActsOnceAndItsRepeatsSaveAtMostOnceASecond) {
 // run on while held; T and G act once per press; Ctrl chords leave the tempo.
 TEST_F(ShellTest, TempoKeysStepRunOnAndToggle) {
     const Tempo& tempo = MusicClock::tempo();
-    auto press = [&](int key, int mods, bool repeat) {
-        ofAppStateSetKeyModifiers(mods);
-        ofAppStateSetKeyRepeat(repeat);
-        app->keyPressed(key);
-        ofAppStateSetKeyRepeat(false);
-        ofAppStateSetKeyModifiers(0);
-    };
     ASSERT_FALSE(tempo.isSet());
     press('+', 0, false);
     EXPECT_EQ(tempo.bpm(), 84);
