@@ -265,6 +265,11 @@ void Orbiloom::updateVolumes() {
 }
 
 void Orbiloom::draw() {
+    drawCanvas();
+    infoScreen.draw();
+}
+
+void Orbiloom::drawCanvas() {
     const int grey = static_cast<int>(ofMap(level0Percent, 1, 0, 80, 255, true));
     ofBackground(grey, grey, grey, 255);
 
@@ -289,7 +294,6 @@ void Orbiloom::draw() {
     drawScreenBorder();
     drawHoverName();
     if (isSelecting || sampleChangeSphere != nullptr) selector.draw();
-    infoScreen.draw();
 }
 
 void Orbiloom::drawScreenBorder() {

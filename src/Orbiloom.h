@@ -82,7 +82,10 @@ public:
     void update();
     void updateZoomLevels();
     void updateVolumes();
-    void draw();
+    void draw();  // drawCanvas, then the help picture over it
+    // The canvas and all on it (spheres, band, hover name, selector), without
+    // the help picture, so that the window's own overlays can go between.
+    void drawCanvas();
     void drawScreenBorder();
 
     void onTouch(ofVec2f p);

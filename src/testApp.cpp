@@ -148,12 +148,16 @@ std::string testApp::soundReport() {
     return "sounds not played, too many at once: " + ofToString(static_cast<long long>(refused));
 }
 
+// The corner's quiet indicators and lasting marks belong to the canvas: the
+// help picture covers them while it shows, so that its own text stays
+// readable. What happens now (a take, a notice, the undo line) shows over it.
 void testApp::draw() {
-    scene.draw();
+    scene.drawCanvas();
     levelIndicator.draw(ofGetElapsedTimeMillis());
     marks.draw();
-    recorder.draw();
     drawTempo();
+    scene.infoScreen.draw();
+    recorder.draw();
     notice.draw();
     DebugDisplay::draw();
 }

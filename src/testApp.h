@@ -8,8 +8,9 @@
 // undo, Ctrl+Shift+Z / Ctrl+Y redo, R records, H home, F1 / ? help, Ctrl+Q
 // quits, T taps the tempo, G the grid; + and - step the tempo (a held key
 // runs on). Sound files dropped on the window become new samples, decoded and
-// written while the frames go on. Draws the messages, the level indicator and
-// the lasting marks over the scene.
+// written while the frames go on. Draws the level indicator, the tempo and
+// the lasting marks over the canvas but under the help picture, the take's
+// time and the messages over both.
 #include <string>
 
 #include "GestureDetector.h"

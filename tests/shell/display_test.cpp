@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "DebugDisplay.h"
 #include "FontTools.h"
 #include "ScreenText.h"
 #include "SphereElement.h"
+#include "StatusMarks.h"
 #include "ofTestSupport.h"
 #include "shell_fixture.h"
 #include "testApp.h"
@@ -152,4 +154,42 @@ TEST_F(DisplayTest, EmptyDisplayDrawsNothing) {
     DebugDisplay::draw();
     const Box ink = inkBox(ofTestReadPixels(), [](int r, int g, int b) { return r + g + b < 760; });
     EXPECT_LT(ink.right, 0);
+}
+
+// The open help picture covers the corner's indicators and lasting marks, so
+// that its own text there stays readable; a notice still shows over it.
+TEST_F(DisplayTest, TheOpenHelpCoversTheCornerMarksButNotTheNotices) {
+    std::filesystem::copy_file(std::string(REPO_DATA_DIR) + "/info_p.png", path("info_p.png"));
+    testApp app;
+    app.setup();
+    FontTools::loadFont(kFont, 64);
+    ASSERT_TRUE(app.scene.infoScreen.isOpen);
+    ASSERT_GT(app.scene.infoScreen.width, 0) << "the help picture was not read";
+    ofTestSetElapsedTimeMillis(20000);
+    app.levelIndicator.update(2, 0.05f, 20000);  // just changed: in full
+    app.marks.silent = app.marks.notSaved = true;
+    app.notice.lines.clear();
+    auto frame = [&](bool whole) {
+        ofTestBeginFrame();
+        whole ? app.draw() : app.scene.draw();
+        return ofTestReadPixels();
+    };
+    auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                        int x0, int x1, int y0) {
+        int n = 0;
+        for (int y = y0; y < H; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * W + x) * 4;
+                n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+            }
+        }
+        return n;
+    };
+    const int top = static_cast<int>(StatusMarks::rowTop());
+    EXPECT_EQ(differing(frame(false), frame(true), W / 2, W, top), 0)
+        << "the indicator, the tempo or a mark shows over the help";
+
+    app.notice.show("Scene not saved: disk full");
+    EXPECT_GT(differing(frame(false), frame(true), 0, W / 2, top), 50) << "the notice is hidden";
+    ofTestUseRealClock();
 }
