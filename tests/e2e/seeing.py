@@ -80,10 +80,24 @@ def held_keys(ctx):
     app.write_scene(keeping.one_ball_scene())
     app.start()
     dismiss_help(app)
+    # The press saves, and the keyboard's repeats save too, at most once a
+    # second: the scene file's writes during the hold show that the repeats
+    # reached the program.
+    def stamp():
+        return os.stat(app.scene).st_mtime_ns
+
+    writes, last = 0, stamp()
     app.xdo("keydown", "r")
-    time.sleep(2.0)
+    end = time.time() + 2.0
+    while time.time() < end:
+        now = stamp()
+        writes += now != last
+        last = now
+        time.sleep(0.02)
     app.xdo("keyup", "r")
     time.sleep(0.5)
+    ctx.check("the held key repeats, and its repeats save about once a second", 2 <= writes <= 3,
+              "%d writes of the scene file in 2 s" % writes)
     takes = glob.glob(os.path.join(app.data, "recordings", "*.wav"))
     ctx.check("holding R for 2 s makes exactly one take", len(takes) == 1,
               "%d takes" % len(takes))
@@ -208,7 +222,9 @@ def sample_change(ctx):
     pitch_at = {t: audio.peak_frequency(played, keeping.RATE, int((t + 0.01) * keeping.RATE))
                 for t in found}
     change = next((t for t in found if abs(pitch_at[t] - 660) < 40), None)
-    if not ctx.check("the new sample is heard", change is not None, "no onset at 660 Hz"):
+    if not ctx.check("the new sample is heard", change is not None,
+                     "first onset at 660 Hz %.2f s into the recording" % change
+                     if change is not None else "no onset at 660 Hz"):
         return
     # The period as heard (the tempo sets the balls' speed): the median of the
     # gaps near the median, leaving out double detections and the impacts a
