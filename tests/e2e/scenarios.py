@@ -830,6 +830,13 @@ def window_session(ctx, xserver):
     app.wait_size(800, 450)
     ctx.check("leaving fullscreen gives back the remembered window", app.geometry()[2:]
               == (800, 450), "geometry %s" % (app.geometry(),))
+    app.save_with_key("F11")
+    app.wait_size(1920, 1200)
+    app.save_with_key("Escape")
+    app.wait_size(800, 450)
+    settings = open(os.path.join(app.data, "window.xml")).read()
+    ctx.check("Esc leaves fullscreen", "<fullscreen>0</fullscreen>" in settings,
+              settings.replace("\n", " "))
     app.terminate()
 
 
