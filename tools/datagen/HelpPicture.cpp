@@ -145,16 +145,10 @@ void borderBand(Canvas& canvas, const TextRenderer& text, float x, float y, floa
     canvas.roundRect(x, y + band, band, h - 2 * band, 0, shade);
     canvas.roundRect(x + w - band, y + band, band, h - 2 * band, 0, shade);
     canvas.roundRectStroke(x + band, y + band, w - 2 * band, h - 2 * band, 0, 1.4f, kBlack);
-    // A few small spheres with balls; one is carried from its old place into the band.
+    // A few small spheres, whole (their balls are not drawn at this level);
+    // one is carried from its old place into the band.
     Vec2 spheres[] = {{x + 90, y + 88}, {x + 192, y + 80}, {x + 134, y + 160}};
-    for (Vec2 c : spheres) {
-        for (int i = 0; i < 3; ++i) {
-            float a = 0.4f + i * 2.1f;
-            canvas.line(c, polar(c, 26 + 5 + 6 * i, a), 1.2f, withAlpha(kBlack, 0.7f));
-            sphereAt(canvas, polar(c, 26 + 5 + 6 * i, a), 4.2f, false);
-        }
-        sphereAt(canvas, c, 22, false);
-    }
+    for (Vec2 c : spheres) sphereAt(canvas, c, 22, false);
     Vec2 from = {x + 250, y + 112}, to = {x + w - 100, y + h - band / 2};
     dashedLine(canvas, from, to, 3, 6, withAlpha(kBlack, 0.35f));
     canvas.circleStroke(from, 22, 1.6f, withAlpha(kBlack, 0.35f));
@@ -225,6 +219,7 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
         {"+ and \xE2\x88\x92", "tempo, Shift: by 0.1 BPM"},
         {"T", "tap the tempo"},
         {"G", "grid: new balls on sixteenths"},
+        {"L", "Ableton Link on or off"},
     };
     const int count = int(sizeof keys / sizeof keys[0]);
     for (int i = 0; i < count; ++i) {
@@ -249,14 +244,14 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
               {"*Scroll in* until the spheres open to reach their sliders.",
                "*Drag a slider knob* to set the pitch of its ball.",
                "Toward the rim plays faster and higher."}};
-    Card arrange{
-        60 + wide + narrow + 2 * gap,
-        narrow,
-        "ZOOMED OUT",
-        "Arrange",
-        {"*Scroll out* to take whole spheres.", "*Drag a sphere* to move it with its balls.",
-         "*Drop it on the border band* at the window's edge to delete it.",
-         "Spheres near the middle of the window play loudest."}};
+    Card arrange{60 + wide + narrow + 2 * gap,
+                 narrow,
+                 "ZOOMED OUT",
+                 "Arrange",
+                 {"*Scroll out* to take whole spheres.",
+                  "*Drag a sphere* to move it; its balls, not shown here, go along.",
+                  "*Drop it on the border band* at the window's edge to delete it.",
+                  "Spheres near the middle of the window play loudest."}};
     for (const Card* c : {&build, &tune, &arrange}) card(canvas, text, *c);
 
     float dy = kCardTop + kDiagramTop;
