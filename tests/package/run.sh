@@ -2,10 +2,11 @@
 # The Debian package from end to end: builds it (scripts/package.sh into
 # BUILD/package), checks it with lintian and hardening-check, installs it
 # (dpkg -i when root and no orbiloom package is installed yet, else, or with
-# ORBILOOM_PACKAGE_UNPACK=1, unpacked into a throw-away root), checks the menu entry, metainfo and icons, renders
-# a scene with the installed program from a temporary XDG_DATA_HOME, runs it
-# under X until it saves its scene into a folder it makes itself, checks that
-# nothing was written under the prefix, and removes it again.
+# ORBILOOM_PACKAGE_UNPACK=1, unpacked into a throw-away root), checks the menu
+# entry, metainfo and icons, renders a scene with the installed program from a
+# temporary XDG_DATA_HOME, runs it under X until it saves its scene into a
+# folder it makes itself, checks that nothing was written under the prefix,
+# and removes it again (also when the run is interrupted).
 # Argument: the build folder (build by default). Without a display it runs
 # itself under xvfb-run. Ends with "package: N passed, M failed".
 set -uo pipefail
@@ -34,6 +35,17 @@ finish() {
   [ "$failed" -eq 0 ]
   exit
 }
+# A run that is interrupted (Ctrl-C, a time limit) still ends the program it
+# started and removes the package it installed, so that the machine is left as
+# it was and the next run installs with dpkg again.
+gui_pid=""
+remove_package=0
+leave() {
+  if [ -n "$gui_pid" ]; then kill -TERM "$gui_pid" 2>/dev/null; fi
+  if [ "$remove_package" = 1 ]; then dpkg -r orbiloom >>"$log" 2>&1; fi
+}
+trap leave EXIT
+trap 'exit 130' INT TERM
 
 # --- the package ---------------------------------------------------------------
 deb=$(scripts/package.sh "$build/package" 2>>"$log" | tail -n 1)
@@ -59,7 +71,9 @@ check "hardening-check: stack protector, FORTIFY_SOURCE, PIE, RELRO, now" \
 
 # --- installing ----------------------------------------------------------------
 installed_by_dpkg=0
-if [ -z "${ORBILOOM_PACKAGE_UNPACK:-}" ] && [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' orbiloom 2>/dev/null | grep -q installed; then
+if [ -z "${ORBILOOM_PACKAGE_UNPACK:-}" ] && [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' orbiloom 2>/dev/null | grep -q 'ok installed'; then
+  # Also a failed dpkg -i may leave the package unpacked.
+  remove_package=1
   for try in 1 2 3 4 5; do
     if dpkg -i "$deb" >>"$log" 2>&1; then installed_by_dpkg=1; break; fi
     sleep $((try * 2))  # another dpkg may hold the lock
@@ -155,6 +169,7 @@ play_until_saved() {
   env -u ORBILOOM_USER_FOLDER XDG_DATA_HOME="$gui_home" HOME="$work/home" SDL_AUDIODRIVER=dummy \
     "$bin" >"$work/gui.log" 2>&1 &
   local pid=$! shown=0
+  gui_pid=$pid
   for _ in $(seq 1 600); do
     if ! kill -0 $pid 2>/dev/null; then break; fi
     if xdotool search --onlyvisible --pid $pid >/dev/null 2>&1; then shown=1; break; fi
@@ -164,6 +179,7 @@ play_until_saved() {
   kill -TERM $pid 2>/dev/null
   local status=0
   wait $pid || status=$?
+  gui_pid=""
   echo "window shown: $shown, exit status: $status"
   [ $shown = 1 ] && [ $status = 0 ]
 }
@@ -177,6 +193,7 @@ check "nothing is written under the prefix" test -z "$written"
 
 # --- removing ------------------------------------------------------------------
 if [ "$installed_by_dpkg" = 1 ]; then
+  remove_package=0
   check "dpkg -r removes it" dpkg -r orbiloom
   check "the binary is gone" test ! -e /usr/bin/orbiloom
   check "the musician's folder stays" test -s "$gui_home/orbiloom/orbiloom.dat"
