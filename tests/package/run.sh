@@ -5,8 +5,9 @@
 # ORBILOOM_PACKAGE_UNPACK=1, unpacked into a throw-away root), checks the menu
 # entry, metainfo and icons, renders a scene with the installed program from a
 # temporary XDG_DATA_HOME, runs it under X until it saves its scene into a
-# folder it makes itself, checks that nothing was written under the prefix,
-# and removes it again (also when the run is interrupted).
+# folder it makes itself, checks that every library its window opened comes
+# with the package's dependencies and that nothing was written under the
+# prefix, and removes it again (also when the run is interrupted).
 # Argument: the build folder (build by default). Without a display it runs
 # itself under xvfb-run. Ends with "package: N passed, M failed".
 set -uo pipefail
@@ -176,6 +177,7 @@ play_until_saved() {
     sleep 0.1
   done
   sleep 2  # a few frames with the help picture up
+  cp "/proc/$pid/maps" "$work/maps" 2>/dev/null
   kill -TERM $pid 2>/dev/null
   local status=0
   wait $pid || status=$?
@@ -185,6 +187,29 @@ play_until_saved() {
 }
 check "the installed program opens its window and ends on SIGTERM" play_until_saved
 cat "$work/gui.log" >>"$log"
+
+# Every shared library the window had mapped, the GL driver too (SDL opens it
+# only at run time, so the binary does not name it), must come from a package
+# that the dependencies pull in: else the package installs on a machine where
+# the window cannot open.
+libraries_come_with_it() {
+  local names closure lib owner missing=0
+  names=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep .)
+  closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $names 2>/dev/null | grep -v '^ ' | tr -d '<>' | sort -u)
+  for lib in $(grep -o '/[^ ]*\.so[.0-9]*$' "$work/maps" | sort -u); do
+    # Debian 12 registers its base libraries under /lib, which maps show as /usr/lib.
+    owner=$(dpkg -S "$lib" 2>/dev/null | head -n 1)
+    [ -n "$owner" ] || owner=$(dpkg -S "${lib#/usr}" 2>/dev/null | head -n 1)
+    owner=${owner%%[:,]*}
+    if [ -z "$owner" ] || ! grep -qx "$owner" <<<"$closure"; then
+      echo "not pulled in by the dependencies: $lib (${owner:-in no package})"
+      missing=1
+    fi
+  done
+  [ -s "$work/maps" ] && [ $missing = 0 ]
+}
+check "every library the window opens comes with the dependencies" libraries_come_with_it
 check "the scene lands in \$XDG_DATA_HOME/orbiloom" test -s "$gui_home/orbiloom/orbiloom.dat"
 check "and the window settings beside it" test -s "$gui_home/orbiloom/window.xml"
 written=$(written_under_prefix)
