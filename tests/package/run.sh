@@ -64,8 +64,9 @@ check "its dependencies come from the binary ($depends)" \
 check "lintian reports no error" lintian --fail-on error "$deb"
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-# Control-flow integrity is not asked of the binary here (the libraries it
-# links are not all built for it); stack clash protection reads "unknown"
+# Control-flow integrity is not asked of the binary here: Debian 12's C start
+# files (Scrt1.o, crti.o) carry no CET mark, so the linker leaves it off the
+# binary whatever we compile with. Stack clash protection reads "unknown"
 # where no frame needs probes, which passes.
 check "hardening-check: stack protector, FORTIFY_SOURCE, PIE, RELRO, now" \
   hardening-check --nocfprotection "$unpacked/usr/bin/orbiloom"
