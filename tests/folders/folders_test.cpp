@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,6 +73,56 @@ TEST(DataFoldersResolve, FolderRules) {
         EXPECT_EQ(layout.shipped, c.shipped) << c.what;
         EXPECT_EQ(layout.user, c.user) << c.what;
     }
+}
+
+// Sets or unsets a variable for one test and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        hadValue = std::getenv(name) != nullptr;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (hadValue) {
+            setenv(name, previous.c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
+// The variables the README names reach the rules, and a missing HOME falls
+// back to the password entry's home.
+TEST(DataFoldersResolve, TheProcessEnvironmentIsRead) {
+    {
+        ScopedVariable option("ORBILOOM_USER_FOLDER", "/tmp/take");
+        ScopedVariable xdg("XDG_DATA_HOME", "/data/ada");
+        ScopedVariable home("HOME", "/home/ada");
+        const DataFolders::Environment env = DataFolders::fromProcess();
+        EXPECT_EQ(env.userFolder, "/tmp/take");
+        EXPECT_EQ(env.xdgDataHome, "/data/ada");
+        EXPECT_EQ(env.home, "/home/ada");
+        EXPECT_EQ(fs::path(env.executable), fs::canonical("/proc/self/exe"));
+    }
+    ScopedVariable option("ORBILOOM_USER_FOLDER", nullptr);
+    ScopedVariable xdg("XDG_DATA_HOME", nullptr);
+    ScopedVariable home("HOME", nullptr);
+    const DataFolders::Environment env = DataFolders::fromProcess();
+    EXPECT_TRUE(env.userFolder.empty());
+    EXPECT_TRUE(env.xdgDataHome.empty());
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(env.home, entry->pw_dir);
 }
 
 // A quiet 16-bit mono WAV of a tenth of a second at 8 kHz.
