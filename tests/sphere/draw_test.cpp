@@ -1,6 +1,7 @@
 // Drawing a sphere with its elements into an offscreen window (world = window
 // pixels): each zoom layer leaves its marks, and an off-screen sphere none.
 #include <algorithm>
+#include <cstdlib>
 
 #include "FontTools.h"
 #include "SampleLook.h"
@@ -151,4 +152,46 @@ TEST_F(SphereDrawTest, AStepLabelBelowTheSphereReadsUpright) {
     }
     ASSERT_GT(either, 50);
     EXPECT_GT(both, either * 9 / 10);
+}
+
+// Zoomed in, the sample's name stands above the open sphere in the sample's
+// colour; at the middle level it does not.
+TEST_F(SphereDrawTest, ZoomedInTheSphereShowsItsSampleNameAboveIt) {
+    FontTools::loadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 64);
+    if (!FontTools::font.isLoaded()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const std::vector<Sample*> saved = Sampler::samples;
+    Sampler::samples.clear();
+    Sample kick;
+    kick.path = "sfx/kick.wav";
+    Sampler::samples.push_back(&kick);
+    EXPECT_EQ(SampleLook::name(0), "kick");
+    const ofColor tint = SampleLook::tint(0);
+    auto inTint = [&](const std::vector<unsigned char>& px) {
+        int n = 0;
+        // Above the sphere's disc (top at y 120), where the name's middle is 45 higher.
+        for (int y = 45; y < 105; ++y) {
+            for (int x = 540; x < 740; ++x) {
+                const ofColor c = pixelAt(px, x, y);
+                n += std::abs(c.r - tint.r) < 40 && std::abs(c.g - tint.g) < 40 &&
+                     std::abs(c.b - tint.b) < 40;
+            }
+        }
+        return n;
+    };
+    ofTestSetElapsedTimeMillis(0);
+    Sphere s(ofVec2f(640, 420), 0);
+    s.growTimer.start(1);
+    ofTestSetElapsedTimeMillis(1000);  // grown
+    int seen[2];
+    for (int zoomedIn : {0, 1}) {
+        Orbiloom::level0Percent = static_cast<float>(zoomedIn);
+        Orbiloom::level1Percent = 1 - Orbiloom::level0Percent;
+        ofTestBeginFrame();
+        s.draw();
+        seen[zoomedIn] = inTint(ofTestReadPixels());
+    }
+    EXPECT_EQ(seen[0], 0) << "no name at the middle level";
+    EXPECT_GT(seen[1], 100) << "the name in the sample's colour, zoomed in";
+    Sampler::samples = saved;
+    ofTestUseRealClock();
 }
