@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "scene_fixture.h"
 
@@ -177,4 +180,58 @@ TEST_F(SceneTest, MappingsUseTheCurrentValues) {
 
     view().scale = 0;
     EXPECT_EQ(view().screenToWorld(ofVec2f(300, 250)), ofVec2f(200, 200));
+}
+
+// H from a corner zoomed into emptiness: the view eases to show every sphere
+// with its balls inside the border band, at the middle level (no closer than
+// homeScale); spheres too far apart for that level stay centred at its
+// widest; without spheres the start view comes back.
+TEST_F(SceneTest, HomeShowsEverySphereAtTheMiddleLevel) {
+    struct Case {
+        const char* what;
+        std::vector<ofVec2f> centres;
+        bool allShown;
+    };
+    const Case cases[] = {
+        {"one sphere", {{5000, -3000}}, true},
+        {"two spheres", {{-1500, 0}, {1500, 800}}, true},
+        {"a sphere with a long ball", {{0, 0}}, true},
+        {"too far apart", {{-12000, 0}, {12000, 0}}, false},
+        {"none", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Sphere* s : scene->spheres) delete s;
+        scene->spheres.clear();
+        for (ofVec2f p : c.centres) scene->spheres.push_back(new Sphere(p, 0));
+        if (std::string(c.what) == "a sphere with a long ball") {
+            scene->spheres[0]->addElement(ofVec2f(300 + 1200, 0), 0, 0);
+            scene->spheres[0]->updateBounds();
+        }
+        showView(1.8f, -9000, 9000);
+        scene->home();
+        EXPECT_NE(view().translation, view().targetTranslation) << "eased, not jumped";
+        view().scale = view().targetScale;
+        view().translation = view().targetTranslation;
+        scene->updateZoomLevels();
+        EXPECT_EQ(Orbiloom::getZoomLevel(), 1);
+        if (c.centres.empty()) {
+            EXPECT_NEAR(view().targetScale, 0.3f, 1e-4);
+            EXPECT_NEAR(view().center.x, 448, 1e-2);
+            continue;
+        }
+        EXPECT_LE(view().targetScale, Orbiloom::homeScale + 1e-6f);
+        ofVec2f low = scene->spheres[0]->boundsMin, high = scene->spheres[0]->boundsMax;
+        for (const Sphere* s : scene->spheres) {
+            low.set(std::min(low.x, s->boundsMin.x), std::min(low.y, s->boundsMin.y));
+            high.set(std::max(high.x, s->boundsMax.x), std::max(high.y, s->boundsMax.y));
+        }
+        const ofVec2f a = scene->tView.worldToScreen(low), b = scene->tView.worldToScreen(high);
+        const ofVec2f middle = (a + b) * 0.5f;
+        EXPECT_NEAR(middle.x, 640, 0.5);
+        EXPECT_NEAR(middle.y, 360, 0.5);
+        const float band = Orbiloom::screenBorder;
+        const bool inside = a.x >= band && a.y >= band && b.x <= 1280 - band && b.y <= 720 - band;
+        EXPECT_EQ(inside, c.allShown) << a.x << "," << a.y << " to " << b.x << "," << b.y;
+    }
 }
