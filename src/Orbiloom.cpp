@@ -226,6 +226,9 @@ void Orbiloom::update() {
         spheres.erase(spheres.begin() + static_cast<long>(i));
     }
 
+    // A pan or a zoom carries spheres past a resting pointer as a move of the
+    // pointer would: the name shows for the sphere under it now.
+    onHover(ofVec2f(static_cast<float>(ofGetMouseX()), static_cast<float>(ofGetMouseY())));
     if (isSelecting) selector.update(touchPosition, selectorTimer.getProgress());
     if (sampleChangeSphere != nullptr) {
         selector.update(

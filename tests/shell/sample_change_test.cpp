@@ -49,7 +49,8 @@ protected:
         args.position = ofVec2f(640, 360);
         app->scene.onSampleSelected(args);
         sphere = app->scene.spheres.back();
-        for (ofVec2f p : {ofVec2f(1000, 0), ofVec2f(0, 480)}) {
+        // Left and down: right of the sphere stays free for the hover's name.
+        for (ofVec2f p : {ofVec2f(-1000, 0), ofVec2f(0, 480)}) {
             sphere->addElement(sphere->center + p, 0.5f, 1234);
         }
     }
@@ -142,16 +143,18 @@ TEST_F(SampleChangeTest, HoverShowsTheSampleNameAfterHalfASecond) {
     Orbiloom::tView.translation = Orbiloom::tView.targetTranslation;
     app->scene.update();
     ASSERT_EQ(Orbiloom::getZoomLevel(), 1);
+    // The middle level alone, whatever an earlier run of the program left.
+    Orbiloom::level0Percent = Orbiloom::level2Percent = 0;
     Orbiloom::level1Percent = 1;
-    const ofVec2f c = Orbiloom::tView.worldToScreen(sphere->center);
-    const float right = c.x + Orbiloom::sphereRadius * Orbiloom::tView.scale;
+    // Beside the sphere where it is now.
     auto darkBeside = [&] {
+        const ofVec2f c = Orbiloom::tView.worldToScreen(sphere->center);
+        const float right = c.x + Orbiloom::sphereRadius * Orbiloom::tView.scale;
         ofTestBeginFrame();
         app->scene.draw();
         const std::vector<unsigned char> px = ofTestReadPixels();
         int n = 0;
-        // Above the ball's string, which runs right along the centre's row.
-        for (int y = int(c.y) - 12; y < int(c.y) - 4; ++y) {
+        for (int y = int(c.y) - 12; y < int(c.y) + 12; ++y) {
             for (int x = int(right) + 14; x < int(right) + 40; ++x) {
                 const unsigned char* p = &px[(std::size_t(y) * 1280 + x) * 4];
                 n += p[0] < 90 && p[1] < 90 && p[2] < 90;
@@ -159,14 +162,29 @@ TEST_F(SampleChangeTest, HoverShowsTheSampleNameAfterHalfASecond) {
         }
         return n;
     };
-    app->mouseMoved(static_cast<int>(c.x), static_cast<int>(c.y));
+    const ofVec2f c = Orbiloom::tView.worldToScreen(sphere->center);
+    auto moveTo = [&](int x, int y) {
+        ofAppStateSetMouse(x, y);
+        app->mouseMoved(x, y);
+    };
+    moveTo(static_cast<int>(c.x), static_cast<int>(c.y));
     ofTestAdvanceMillis(Orbiloom::hoverMillis - 1);
     EXPECT_EQ(darkBeside(), 0) << "too early";
     ofTestAdvanceMillis(1);
     EXPECT_GT(darkBeside(), 60) << "the name's backdrop beside the sphere";
-    app->mouseMoved(20, 20);
+    moveTo(20, 20);
     ofTestAdvanceMillis(Orbiloom::hoverMillis);
     EXPECT_EQ(darkBeside(), 0) << "off the sphere";
+
+    // A pan that carries the sphere away from the resting pointer takes the
+    // name away too.
+    moveTo(static_cast<int>(c.x), static_cast<int>(c.y));
+    ofTestAdvanceMillis(Orbiloom::hoverMillis);
+    ASSERT_GT(darkBeside(), 60);
+    app->scene.onPan(ofVec2f(0, 200));
+    Orbiloom::tView.translation = Orbiloom::tView.targetTranslation;
+    app->scene.update();
+    EXPECT_EQ(darkBeside(), 0) << "the sphere left the pointer";
     ofTestUseRealClock();
     ofTestDestroyContext();
 }
