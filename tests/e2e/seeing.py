@@ -235,6 +235,13 @@ def sample_change(ctx):
     rough = gaps[len(gaps) // 2] if gaps else 1.0
     clean = [g for g in gaps if 0.85 * rough < g < 1.15 * rough] or [rough]
     period = clean[len(clean) // 2]
+    # Onsets are found on a 2.5 ms grid, so one gap is that coarse; the span of
+    # each run over its whole number of periods gives the period to a fraction
+    # of that, which the later impacts are measured with.
+    runs = [(run[-1] - run[0], round((run[-1] - run[0]) / period))
+            for run in (before, after) if len(run) >= 2]
+    if sum(k for _, k in runs) > 0:
+        period = sum(span for span, _ in runs) / sum(k for _, k in runs)
     # Where the later impacts fall against the last ones before the change, as
     # fractions of a period: a mean on the circle, so one late impact does not decide.
     pairs = [(a - b) / period for a in after[:6] for b in before[-3:]]
@@ -243,7 +250,8 @@ def sample_change(ctx):
     shift = math.atan2(s, c) / (2 * math.pi) if pairs else 1.0
     ctx.check("the impacts keep their rhythm and phase across the change",
               len(after) >= 3 and abs(shift) <= 0.2,
-              "%d impacts after, shifted by %.2f of %.0f ms" % (len(after), shift, period * 1000))
+              "%d impacts after, shifted by %.3f of %.2f ms (%.1f ms)"
+              % (len(after), shift, period * 1000, shift * period * 1000))
     on = before + after
     pitches = [pitch_at[t] for t in on]
     first, last = pitches[:3], pitches[-3:]
