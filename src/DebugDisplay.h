@@ -2,8 +2,8 @@
 // A title and message lines drawn in the top left corner as messages (see
 // ScreenText), over everything else; empty unless a developer fills it. A
 // notice is one more line that shows for a while, such as what an undo took
-// back. The status line above the title is the program's own report (late
-// impacts), empty while there is nothing to report.
+// back. The status line above the title is the program's own report (sounds
+// not played, too many at once), empty while there is nothing to report.
 #include <string>
 #include <vector>
 

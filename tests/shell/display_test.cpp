@@ -97,7 +97,7 @@ TEST_F(DisplayTest, MissingFontDrawsNothing) {
 TEST_F(DisplayTest, LinesStackFromTheTopLeftMarginEachOnABackdrop) {
     FontTools::loadFont(kFont, 64);
     ASSERT_TRUE(FontTools::uiFont.isLoaded());
-    DebugDisplay::status = "late impacts: 1 played late, 0 dropped";
+    DebugDisplay::status = "sounds not played, too many at once: 3";
     DebugDisplay::title = "TITLE";
     DebugDisplay::messages = {"ONE"};
     ofTestSetElapsedTimeMillis(1000);
