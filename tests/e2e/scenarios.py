@@ -830,8 +830,21 @@ def window_session(ctx, xserver):
     app.wait_size(800, 450)
     ctx.check("leaving fullscreen gives back the remembered window", app.geometry()[2:]
               == (800, 450), "geometry %s" % (app.geometry(),))
-    app.save_with_key("F11")
-    app.wait_size(1920, 1200)
+    # F11 held for 2 s: fullscreen once, not flipped back and forth by the
+    # key's repeats; the window's size is looked at all along.
+    sizes = []
+    app.xdo("keydown", "F11")
+    end = time.time() + 2.0
+    while time.time() < end:
+        size = app.geometry()[2:]
+        if not sizes or sizes[-1] != size:
+            sizes.append(size)
+        time.sleep(0.05)
+    app.xdo("keyup", "F11")
+    app.wait_frames(10)
+    ctx.check("F11 held for 2 s makes the window fullscreen once",
+              sizes in ([(1920, 1200)], [(800, 450), (1920, 1200)])
+              and app.geometry() == (0, 0, 1920, 1200), "sizes during the hold %s" % sizes)
     app.save_with_key("Escape")
     app.wait_size(800, 450)
     settings = open(os.path.join(app.data, "window.xml")).read()
