@@ -104,6 +104,8 @@ public:
     // False (nothing opened) when no sphere is under p or a gesture is under way.
     bool openSampleChange(ofVec2f p);
     void finishSampleChange(ofVec2f p);
+    // Closes an open sample change with no change (Esc).
+    void cancelSampleChange();
     bool sampleChangeOpen() const { return sampleChangeSphere != nullptr; }
     // The sphere under window point p by its centre, at any level; null for none.
     Sphere* sphereUnder(ofVec2f p) const;

@@ -183,6 +183,11 @@ void Orbiloom::finishSampleChange(ofVec2f p) {
     history.endGesture(spheres);
 }
 
+void Orbiloom::cancelSampleChange() {
+    sampleChangeSphere = nullptr;
+    selector.isOpen = false;
+}
+
 void Orbiloom::forgetSphere(const Sphere* gone) {
     if (sampleChangeSphere == gone) {
         sampleChangeSphere = nullptr;

@@ -188,8 +188,13 @@ bool testApp::windowKey(int key) {
         ofToggleFullscreen();
         return true;
     }
+    // Esc backs out of one thing: an open sample change first, then fullscreen.
     if (key == OF_KEY_ESC) {
-        if (ofGetWindowMode() == OF_FULLSCREEN) ofSetFullscreen(false);
+        if (scene.sampleChangeOpen()) {
+            scene.cancelSampleChange();
+        } else if (ofGetWindowMode() == OF_FULLSCREEN) {
+            ofSetFullscreen(false);
+        }
         return true;
     }
     return false;

@@ -128,6 +128,15 @@ TEST_F(SampleChangeTest, OutsideTheRingADragOrEmptyCanvasChangeNothing) {
     // Empty canvas, far from the sphere.
     click(40, 40, 2);
     EXPECT_FALSE(app->scene.sampleChangeOpen());
+
+    // Esc backs out, changing nothing.
+    click(640, 360, 2);
+    ASSERT_TRUE(app->scene.sampleChangeOpen());
+    app->keyPressed(OF_KEY_ESC);
+    EXPECT_FALSE(app->scene.sampleChangeOpen());
+    EXPECT_FALSE(app->scene.selector.isOpen);
+    expectSample(3);
+    EXPECT_EQ(app->scene.history.undoCount(), 1u);
 }
 
 // Resting on a sphere at the middle level for half a second shows its
