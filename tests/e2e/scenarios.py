@@ -342,6 +342,8 @@ def sound(ctx):
                    "%d onsets, %.1f frames/s" % (len(found), fps))
     if not ok:
         return
+    # An impact in the recording's last 60 ms has no level to measure.
+    found = [t for t in found if int((t + 0.06) * 48000) <= len(played)]
     level = [max(abs(v) for v in played[int((t + 0.005) * 48000):int((t + 0.06) * 48000)])
              for t in found]
     # Near the centre: the impacts from the second to the fifth second of
