@@ -23,6 +23,13 @@ constexpr double sameTempo = 0.001;
 // changes not more often than every nudgeMillis unless it must move by more
 // than bigStep.
 constexpr double jumpBeats = 0.25;
+// A tempo brought in takes effect where the sound can still follow, a little
+// after the session's own change: musical time is then shifted at that moment
+// to meet the session's beat there, when that moves an impact by less than
+// this (beats; half the period of the shortest track, two sixteenths, is a
+// quarter beat), so that no ball is off the grid while a nudge would close it.
+constexpr double alignBeats = 0.125;
+constexpr double driftMillis = 0.25;  // beats further apart are met again
 constexpr double closeMillis = 250;
 constexpr double maxNudge = 0.02;
 constexpr double nudgeMillis = 250;
@@ -98,17 +105,31 @@ void LinkSync::update(Tempo& tempo, double clockMillis, bool steady,
         tempo.setBeatAt(sessionBeat, clockMillis);
         behind = 0;
     }
-    const double nudge = std::clamp(behind * 60000 / session / closeMillis, -maxNudge, maxNudge);
+    // Close enough to meet the session's beat where the tempo takes effect:
+    // the tempo is the session's alone, brought in again when the beats have
+    // drifted apart; further off, it is nudged.
+    const bool meets = steady && !joining && std::fabs(behind) < alignBeats;
+    const double nudge =
+        meets ? 0 : std::clamp(behind * 60000 / session / closeMillis, -maxNudge, maxNudge);
     const double wanted = std::clamp(session * realPerClock(heardAt, clockMillis) * (1 + nudge),
                                      Tempo::minBpm, Tempo::maxBpm);
     const double step = std::fabs(wanted / tempo.bpm() - 1);
-    const bool due = clockMillis - followedAt >= nudgeMillis || step > bigStep;
-    if (joining || !tempo.isSet() || (step > smallStep && due)) {
+    const bool due = clockMillis - followedAt >= nudgeMillis;
+    const bool drifted = meets && std::fabs(behind) * 60000 / session > driftMillis;
+    if (joining || !tempo.isSet() || step > bigStep || ((step > smallStep || drifted) && due)) {
         setTempo(wanted);
         followedAt = clockMillis;
+        if (meets) meetSessionBeat(tempo, heardAt);
     }
     followedBpm = tempo.bpm();
     sessionBpm = session;
+}
+
+void LinkSync::meetSessionBeat(Tempo& tempo, const std::function<double(double)>& heardAt) {
+    const double at = tempo.changedAt();
+    const double off =
+        std::remainder(link->beatAtMillis(heardAt(at), quantum) - tempo.beatsAt(at), quantum);
+    if (std::fabs(off) < alignBeats) tempo.shiftFromChange(off * 4 * Tempo::sixteenthMusical());
 }
 
 double LinkSync::sessionTempo() const {

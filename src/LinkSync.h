@@ -35,9 +35,9 @@ public:
     // (the session's beats are about what is heard, in real time). setTempo
     // brings a tempo in. The stream's frames may run a little faster or slower
     // than the program clock (a sound card's crystal, a dummy server under
-    // load), so the tempo given is the session's on the stream's clock, nudged
-    // so that the music's beats stay on the session's: the balls' impacts then
-    // fall on the session's grid in real time.
+    // load), so the tempo given is the session's on the stream's clock, nudged,
+    // and where it takes effect the music's time meets the session's beat: the
+    // balls' impacts then fall on the session's grid in real time.
     // steady: the music's clock runs (before, its times are not yet those of
     // the sound, and the session's beat is simply taken).
     void update(Tempo& tempo, double clockMillis, bool steady,
@@ -53,6 +53,9 @@ public:
     std::string status() const;
 
 private:
+    // Shifts musical time at the tempo's latest change onto the session's beat there.
+    void meetSessionBeat(Tempo& tempo, const std::function<double(double)>& heardAt);
+
     std::string path;
     bool on = false;
     std::unique_ptr<ofLink> link;  // made at the first enabling: nothing is sent before

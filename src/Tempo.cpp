@@ -36,7 +36,10 @@ double Tempo::stepped(double bpm, int direction, bool fine) {
 // followed; a change before it (never made here: changes come in the clock's
 // order) takes the latest's rate as the one it follows.
 void Tempo::reanchor(double clockMillis) {
-    if (clockMillis > anchorClock) rateBefore = rate();
+    if (clockMillis > anchorClock) {
+        rateBefore = rate();
+        musicalBefore = musicalAt(clockMillis);
+    }
     anchorMusical = musicalAt(clockMillis);
     anchorClock = clockMillis;
 }
@@ -65,7 +68,7 @@ void Tempo::apply(const TempoSetting& s, double clockMillis) {
 void Tempo::reset() {
     set = false;
     grid = false;
-    anchorClock = anchorMusical = beatZero = 0;
+    anchorClock = anchorMusical = musicalBefore = beatZero = 0;
     rateBefore = 1;
 }
 
@@ -73,9 +76,13 @@ void Tempo::setBeatAt(double beats, double clockMillis) {
     if (std::isfinite(beats)) beatZero = musicalAt(clockMillis) - beats * 4 * sixteenthMusical();
 }
 
+void Tempo::shiftFromChange(double musicalMillis) {
+    if (std::isfinite(musicalMillis)) anchorMusical += musicalMillis;
+}
+
 double Tempo::musicalAt(double clockMillis) const {
-    const double r = clockMillis >= anchorClock ? rate() : rateBefore;
-    return anchorMusical + (clockMillis - anchorClock) * r;
+    if (clockMillis >= anchorClock) return anchorMusical + (clockMillis - anchorClock) * rate();
+    return musicalBefore + (clockMillis - anchorClock) * rateBefore;
 }
 
 double Tempo::clockAt(double musicalMillis) const {

@@ -70,7 +70,7 @@ public:
     // there on and ran on `lineBefore()` up to it.
     double changedAt() const { return anchorClock; }
     TempoLine line() const { return {anchorClock, anchorMusical, rate()}; }
-    TempoLine lineBefore() const { return {anchorClock, anchorMusical, rateBefore}; }
+    TempoLine lineBefore() const { return {anchorClock, musicalBefore, rateBefore}; }
     // Quarter notes since beat 0 at a clock time (for the beat light, MIDI
     // clock and sync; also without a tempo, at 83.56 BPM).
     double beatsAt(double clockMillis) const {
@@ -79,6 +79,11 @@ public:
     // Moves beat 0, and the grid with it, so that beatsAt(clockMillis) is
     // beats (a sync session's beat); the balls stay as they are.
     void setBeatAt(double beats, double clockMillis);
+    // Moves musical time from the latest change on by musicalMillis, the
+    // balls and the grid with it, so that a sync session's beat is met at that
+    // change; up to it, musical time runs as it did. A ball's impacts keep
+    // their count, so a shift below half its period neither repeats nor skips one.
+    void shiftFromChange(double musicalMillis);
 
     // Whether new balls snap to the sixteenth-note grid while a tempo is set.
     bool grid = false;
@@ -97,8 +102,9 @@ private:
     bool set = false;
     double beatsPerMinute = 0;
     // Musical time anchorMusical was at clock time anchorClock, and runs at
-    // rate() since; it ran at rateBefore up to then.
-    double anchorClock = 0, anchorMusical = 0, rateBefore = 1;
+    // rate() since; it ran at rateBefore up to then, reaching musicalBefore
+    // (anchorMusical but for a shift from the change).
+    double anchorClock = 0, anchorMusical = 0, rateBefore = 1, musicalBefore = 0;
     double beatZero = 0;  // musical ms of beat 0; the grid's lines are sixteenths from it
     void reanchor(double clockMillis);
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "../toolkit/sound/SoundTestSupport.h"
 #include "LinkSync.h"
@@ -42,6 +43,7 @@ struct Seen {
     double tempoAfter = 0;              // BPM then
     double stepped = 0;                 // the session's BPM after a fine step up
     std::vector<double> offGridMillis;  // of the new ball's next impacts
+    std::vector<double> allowedMillis;  // for each: 1 ms, more while a dropout's lag closes
     int dropouts = 0;                   // of the sound, seen while it played
 };
 
@@ -52,8 +54,8 @@ double offGridMillis(const ofLink& peer, double millis) {
 }
 
 // Sets 137.5 BPM from a peer once the instrument has joined; once the
-// instrument follows, drags a ball of four steps out of the sphere, and two
-// seconds later reads where its next impacts fall as the mixer renders them;
+// instrument follows, drags a ball of four steps out of the sphere and reads
+// where its impacts fall from the first on, as the mixer renders them;
 // then steps the tempo by a tenth, leaves the session with L, and closes the
 // window (or all that after 40 s).
 class SessionApp : public testApp {
@@ -73,10 +75,9 @@ public:
         seen.followed = seen.tempoSent && std::fabs(link.sessionTempo() - 137.5) < 0.001;
         if (seen.followed && !seen.ballMade && ofSoundClockMusicStarted()) {
             makeBall();
-            madeAt = now;
         }
-        noteDropout(now);
-        if (seen.ballMade && now - madeAt > std::chrono::seconds(2)) readImpact(now);
+        noteDropout();
+        if (seen.ballMade) readImpact();
         if (seen.offGridMillis.size() >= 8 || now - began > std::chrono::seconds(40)) {
             seen.status = link.status();
             seen.snaps = MusicClock::tempo().snaps();
@@ -110,23 +111,30 @@ private:
         seen.ballMade = true;
     }
     // A dropout of the sound (the server late under load) puts every later
-    // frame later on the program clock at once; the music then comes back
-    // onto the session's beats over a second or two. Sync is judged on the
-    // impacts with no dropout in the two seconds before them.
-    void noteDropout(std::chrono::steady_clock::time_point now) {
+    // frame later on the program clock at once, by its lag; the tempo then
+    // closes that lag at up to 2 %, bringing the music back onto the
+    // session's beats. Every impact is judged: within 1 ms of the grid, or,
+    // while the lags of dropouts before it can still be closing, within 1 ms
+    // plus those lags.
+    void noteDropout() {
         const double frame = double(ofSoundClockFramesRendered());
         const double at = ofSoundClockFrameToMillis(frame);
-        if (ofSoundClockMusicStarted() && lastFrame > 0 &&
-            std::fabs(at - lastAt - (frame - lastFrame) / 48.0) > 0.5) {
+        const double lag = std::fabs(at - lastAt - (frame - lastFrame) / 48.0);
+        if (ofSoundClockMusicStarted() && lastFrame > 0 && lag > 0.5) {
             ++seen.dropouts;
-            lastDropout = now;
+            openLag = closing(at) + lag;
+            lagAt = at;
         }
         lastFrame = frame;
         lastAt = at;
     }
+    // What may still be open of the dropouts' lags at program time `at`: all
+    // of it until the 2 % closing could have ended, with half a second more
+    // for its last, gentler part.
+    double closing(double at) const { return at - lagAt < openLag / 0.02 + 500 ? openLag : 0; }
     // The ball's next impact on the mixer's own line in stream frames, and
     // once rendered, the program time that frame sounds at.
-    void readImpact(std::chrono::steady_clock::time_point now) {
+    void readImpact() {
         const auto sources = ofSoundGetSources();
         if (sources.size() != 1) return;
         const ofSoundSourceInfo& s = sources[0];
@@ -136,10 +144,9 @@ private:
             return std::floor(s.origin + (k + 0.5) * s.period + 0.5);
         };
         if (k >= 0 && rendered > frameOf(k)) {
-            if (now - lastDropout > std::chrono::seconds(2)) {
-                seen.offGridMillis.push_back(
-                    offGridMillis(peer, ofSoundClockFrameToMillis(frameOf(k))));
-            }
+            const double at = ofSoundClockFrameToMillis(frameOf(k));
+            seen.offGridMillis.push_back(offGridMillis(peer, at));
+            seen.allowedMillis.push_back(1.0 + closing(at));
             k = -1;
         }
         if (k < 0) k = std::ceil((rendered - s.origin) / s.period - 0.5);
@@ -148,10 +155,10 @@ private:
     double k = -1;   // the impact awaited
     int stepAt = 0;  // frames since the tempo step; 0 before it
     double lastFrame = 0, lastAt = 0;
-    std::chrono::steady_clock::time_point lastDropout;
+    double openLag = 0, lagAt = 0;  // ms: the dropouts' lag not yet closed, and when
     ofLink& peer;
     Seen& seen;
-    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now(), madeAt;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -212,10 +219,13 @@ TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempoAndGrid) {
     EXPECT_NE(data.read(LinkSync::fileName).find("<enabled>0</enabled>"), std::string::npos);
     EXPECT_TRUE(seen.snaps) << "new balls snap to the session's grid";
     EXPECT_TRUE(seen.ballMade);
-    ASSERT_EQ(seen.offGridMillis.size(), 8u)
-        << "the new ball never sounded without a dropout near; " << seen.dropouts << " dropouts";
+    ASSERT_EQ(seen.offGridMillis.size(), 8u) << "the new ball sounded less than 8 times";
+    std::printf("impacts off the session's grid (ms):");
+    for (double off : seen.offGridMillis) std::printf(" %.3f", off);
+    std::printf("; %d dropouts\n", seen.dropouts);
     for (std::size_t i = 0; i < seen.offGridMillis.size(); ++i) {
-        EXPECT_LT(seen.offGridMillis[i], 1.0) << "impact " << i;
+        EXPECT_LT(seen.offGridMillis[i], seen.allowedMillis[i])
+            << "impact " << i << "; " << seen.dropouts << " dropouts";
     }
     // Nothing left the namespace: loopback is all there is.
     EXPECT_EQ(PrivateNetwork::interfacePackets().size(), 1u);

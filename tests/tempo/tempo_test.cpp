@@ -139,6 +139,26 @@ TEST(Tempo, AChangeAheadHoldsTheOldTempoUntilItsMoment) {
     for (double m : {500.0, 1200.0, 3000.0}) EXPECT_NEAR(t.musicalAt(t.clockAt(m)), m, 1e-9);
 }
 
+// A sync session's beat met at a change ahead: up to the change musical time
+// runs as it did, from it on it is shifted, and clock and musical time still
+// map onto each other on both sides.
+TEST(Tempo, AShiftAtAChangeMovesOnlyWhatFollowsIt) {
+    Tempo t;
+    t.setBpm(100, 0);
+    t.setBpm(120, 1040);
+    const double before = t.musicalAt(1000), at = t.musicalAt(1040), after = t.musicalAt(1140);
+    t.shiftFromChange(12.5);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1000), before);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1040), at + 12.5);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1140), after + 12.5);
+    EXPECT_DOUBLE_EQ(t.lineBefore().clockAt(before), 1000);
+    for (double c : {500.0, 1200.0, 3000.0}) EXPECT_NEAR(t.clockAt(t.musicalAt(c)), c, 1e-9);
+    // A later change carries the shift on, and keeps it out of its own before-line.
+    t.setBpm(90, 2000);
+    EXPECT_DOUBLE_EQ(t.lineBefore().musical, after + 12.5 + (2000 - 1140) * t.lineBefore().rate);
+    EXPECT_DOUBLE_EQ(t.musicalAt(1140), after + 12.5);
+}
+
 // For tracks of 1 to 8 steps and releases anywhere in a period, the snapped
 // origin puts every impact on a sixteenth, on the multiples of the ball's own
 // period from beat 0 nearest the impacts it would have made; so two balls on
