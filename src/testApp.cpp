@@ -226,6 +226,8 @@ bool testApp::sceneKey(int key, int mods) {
     } else if (key == 'h' || key == 'H') {
         scene.home();
     } else if (key == OF_KEY_F1 || key == '?' || (key == '/' && shift)) {
+        // The click that sends the help away must not pick a sample.
+        scene.cancelSampleChange();
         scene.infoScreen.toggle();
     } else if (key == 't' || key == 'T') {
         scene.tapTempo(ofGetKeyEventMillis());

@@ -129,6 +129,17 @@ TEST_F(SampleChangeTest, OutsideTheRingADragOrEmptyCanvasChangeNothing) {
     click(40, 40, 2);
     EXPECT_FALSE(app->scene.sampleChangeOpen());
 
+    // The help key closes it, and the click that sends the help away picks nothing.
+    click(640, 360, 2);
+    ASSERT_TRUE(app->scene.sampleChangeOpen());
+    app->keyPressed(OF_KEY_F1);
+    EXPECT_FALSE(app->scene.sampleChangeOpen());
+    ASSERT_TRUE(app->scene.infoScreen.isOpen);
+    const ofVec2f sector = sectorPoint(1);
+    click(static_cast<int>(sector.x), static_cast<int>(sector.y), 0);
+    EXPECT_FALSE(app->scene.infoScreen.isOpen);
+    expectSample(3);
+
     // Esc backs out, changing nothing.
     click(640, 360, 2);
     ASSERT_TRUE(app->scene.sampleChangeOpen());
