@@ -111,11 +111,11 @@ private:
         seen.ballMade = true;
     }
     // A dropout of the sound (the server late under load) puts every later
-    // frame later on the program clock at once, by its lag; the tempo then
-    // closes that lag at up to 2 %, bringing the music back onto the
-    // session's beats. Every impact is judged: within 1 ms of the grid, or,
-    // while the lags of dropouts before it can still be closing, within 1 ms
-    // plus those lags.
+    // frame later on the program clock at once, by its lag. The music meets
+    // the session's beat again where the tempo is next brought in (a lag below
+    // an eighth of a beat), or the tempo closes the lag at up to 2 %. Every
+    // impact is judged: within 1 ms of the grid, or, while the lags of dropouts
+    // before it could still be closing at 2 %, within 1 ms plus those lags.
     void noteDropout() {
         const double frame = double(ofSoundClockFramesRendered());
         const double at = ofSoundClockFrameToMillis(frame);
