@@ -189,10 +189,7 @@ void Orbiloom::cancelSampleChange() {
 }
 
 void Orbiloom::forgetSphere(const Sphere* gone) {
-    if (sampleChangeSphere == gone) {
-        sampleChangeSphere = nullptr;
-        selector.isOpen = false;
-    }
+    if (sampleChangeSphere == gone) cancelSampleChange();
     if (hoverSphere == gone) hoverSphere = nullptr;
 }
 

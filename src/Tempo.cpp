@@ -36,11 +36,12 @@ double Tempo::stepped(double bpm, int direction, bool fine) {
 // followed; a change before it (never made here: changes come in the clock's
 // order) takes the latest's rate as the one it follows.
 void Tempo::reanchor(double clockMillis) {
+    const double musical = musicalAt(clockMillis);
     if (clockMillis > anchorClock) {
         rateBefore = rate();
-        musicalBefore = musicalAt(clockMillis);
+        musicalBefore = musical;
     }
-    anchorMusical = musicalAt(clockMillis);
+    anchorMusical = musical;
     anchorClock = clockMillis;
 }
 

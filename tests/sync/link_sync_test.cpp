@@ -34,6 +34,12 @@ struct Session {
             tempo, now, true, [this](double c) { return heard(c); },
             [&](double bpm) { tempo.setBpm(bpm, now); });
     }
+    // Link kept on in the data folder, then updated until the peer is met.
+    bool join() {
+        data.write(LinkSync::fileName, "<link><enabled>1</enabled></link>");
+        sync.load();
+        return updateUntil([&] { return sync.peers() == 1; }, 10);
+    }
     bool updateUntil(const std::function<bool()>& done, double seconds) {
         return PrivateNetwork::waitFor(
             [&] {
@@ -106,10 +112,8 @@ TEST(LinkSync, FollowsTheSessionAndPutsNewBallsOnItsGrid) {
     peer.enable(true);
 
     Session s;
-    s.data.write(LinkSync::fileName, "<link><enabled>1</enabled></link>");
-    s.sync.load();
+    ASSERT_TRUE(s.join()) << "the peers never met";
     ASSERT_TRUE(s.sync.enabled());
-    ASSERT_TRUE(s.updateUntil([&] { return s.sync.peers() == 1; }, 10)) << "the peers never met";
     peer.setTempo(137.5);
     // The tempo is the session's, nudged while the beats close up on the
     // session's, then steady.
@@ -156,9 +160,7 @@ TEST(LinkSync, AStreamRunningSlowIsHeardOnTheSessionsGrid) {
     peer.enable(true);
     Session s;
     s.ratio = 1.01;
-    s.data.write(LinkSync::fileName, "<link><enabled>1</enabled></link>");
-    s.sync.load();
-    ASSERT_TRUE(s.updateUntil([&] { return s.sync.peers() == 1; }, 10)) << "the peers never met";
+    ASSERT_TRUE(s.join()) << "the peers never met";
     peer.setTempo(137.5);
     ASSERT_TRUE(s.updateUntil([&] { return std::fabs(s.tempo.bpm() - 137.5 * 1.01) < 0.01; }, 5))
         << "the tempo stays at " << s.tempo.bpm();
