@@ -16,23 +16,20 @@ namespace {
 constexpr double sameTempo = 0.001;
 // Following: the session's beat is taken at once on joining, before the
 // music's clock runs steadily (no ball sounds yet), and when it is further
-// off than jumpBeats (a session's jump); a smaller difference (the stream's
-// frames running slow or fast, a dropout of the sound) is closed by the tempo
-// over closeMillis, nudging it by at most maxNudge, so that the balls, which
-// run on the music's time, come back onto the session's grid. The tempo
-// changes not more often than every nudgeMillis unless it must move by more
-// than bigStep.
+// off than jumpBeats (a session's jump; the balls stay as they are). A smaller
+// difference (our tempo taking effect where the sound can still follow, a
+// little after the session's own change, more under load; the stream's frames
+// running slow or fast; a dropout of the sound) is met where the tempo is next
+// brought in: musical time is shifted there onto the session's beat, with the
+// balls, which run on it. Below half the period of the shortest track (two
+// sixteenths) the shift neither repeats an impact nor skips one still to come;
+// one it carries back before that moment has passed and is not played. The
+// tempo is brought in again when it moves, or when the beats drift more than
+// driftMillis apart, not more often than every followMillis unless it must
+// move by more than bigStep.
 constexpr double jumpBeats = 0.25;
-// A tempo brought in takes effect where the sound can still follow, a little
-// after the session's own change: musical time is then shifted at that moment
-// to meet the session's beat there, when that moves an impact by less than
-// this (beats; half the period of the shortest track, two sixteenths, is a
-// quarter beat), so that no ball is off the grid while a nudge would close it.
-constexpr double alignBeats = 0.125;
-constexpr double driftMillis = 0.25;  // beats further apart are met again
-constexpr double closeMillis = 250;
-constexpr double maxNudge = 0.02;
-constexpr double nudgeMillis = 250;
+constexpr double driftMillis = 0.25;
+constexpr double followMillis = 250;
 constexpr double smallStep = 1e-6, bigStep = 1e-3;  // relative
 
 // Program-clock ms per ms of the stream's clock near `clock`; 1 when unknown.
@@ -105,21 +102,15 @@ void LinkSync::update(Tempo& tempo, double clockMillis, bool steady,
         tempo.setBeatAt(sessionBeat, clockMillis);
         behind = 0;
     }
-    // Close enough to meet the session's beat where the tempo takes effect:
-    // the tempo is the session's alone, brought in again when the beats have
-    // drifted apart; further off, it is nudged.
-    const bool meets = steady && !joining && std::fabs(behind) < alignBeats;
-    const double nudge =
-        meets ? 0 : std::clamp(behind * 60000 / session / closeMillis, -maxNudge, maxNudge);
-    const double wanted = std::clamp(session * realPerClock(heardAt, clockMillis) * (1 + nudge),
-                                     Tempo::minBpm, Tempo::maxBpm);
+    const double wanted =
+        std::clamp(session * realPerClock(heardAt, clockMillis), Tempo::minBpm, Tempo::maxBpm);
     const double step = std::fabs(wanted / tempo.bpm() - 1);
-    const bool due = clockMillis - followedAt >= nudgeMillis;
-    const bool drifted = meets && std::fabs(behind) * 60000 / session > driftMillis;
+    const bool due = clockMillis - followedAt >= followMillis;
+    const bool drifted = std::fabs(behind) * 60000 / session > driftMillis;
     if (joining || !tempo.isSet() || step > bigStep || ((step > smallStep || drifted) && due)) {
         setTempo(wanted);
         followedAt = clockMillis;
-        if (meets) meetSessionBeat(tempo, heardAt);
+        if (steady && !joining) meetSessionBeat(tempo, heardAt);
     }
     followedBpm = tempo.bpm();
     sessionBpm = session;
@@ -129,7 +120,7 @@ void LinkSync::meetSessionBeat(Tempo& tempo, const std::function<double(double)>
     const double at = tempo.changedAt();
     const double off =
         std::remainder(link->beatAtMillis(heardAt(at), quantum) - tempo.beatsAt(at), quantum);
-    if (std::fabs(off) < alignBeats) tempo.shiftFromChange(off * 4 * Tempo::sixteenthMusical());
+    if (std::fabs(off) < jumpBeats) tempo.shiftFromChange(off * 4 * Tempo::sixteenthMusical());
 }
 
 double LinkSync::sessionTempo() const {

@@ -35,8 +35,8 @@ public:
     // (the session's beats are about what is heard, in real time). setTempo
     // brings a tempo in. The stream's frames may run a little faster or slower
     // than the program clock (a sound card's crystal, a dummy server under
-    // load), so the tempo given is the session's on the stream's clock, nudged,
-    // and where it takes effect the music's time meets the session's beat: the
+    // load), so the tempo given is the session's on the stream's clock, and
+    // where it takes effect the music's time meets the session's beat: the
     // balls' impacts then fall on the session's grid in real time.
     // steady: the music's clock runs (before, its times are not yet those of
     // the sound, and the session's beat is simply taken).

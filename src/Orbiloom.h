@@ -122,7 +122,7 @@ public:
 
     void load();
     // Writes the scene with the tempo the balls run on, or with the one given:
-    // the tempo the musician sees, the session's own while Link nudges ours.
+    // the tempo the musician sees, the session's own while Link scales ours to the frames.
     void save();
     void save(const Tempo& tempo);
     // One window per scene: takes the scene file's lock, a hidden file beside

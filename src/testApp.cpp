@@ -110,7 +110,7 @@ double testApp::heardAt(double streamMillis) {
     return ofSoundClockFrameToMillis(MusicClock::toFrames(streamMillis));
 }
 
-// Leaving a session keeps its tempo as shown, not the nudged one the balls
+// Leaving a session keeps its tempo as shown, not the scaled one the balls
 // last ran on.
 void testApp::toggleLink() {
     const Tempo shown = shownTempo();
@@ -119,8 +119,8 @@ void testApp::toggleLink() {
     if (wasOn && !link.enabled() && shown.isSet()) scene.setTempoFromOutside(shown.bpm());
 }
 
-// While Link leads, the tempo the balls run on is the session's nudged to
-// keep them on its beats; the display shows the session's own.
+// While Link leads, the tempo the balls run on is the session's scaled to
+// the stream's frames; the display shows the session's own.
 Tempo testApp::shownTempo() const {
     Tempo shown = MusicClock::tempo();
     // Link carries whole microseconds a beat: 137.5 comes back as 137.49999.

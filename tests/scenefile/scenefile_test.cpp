@@ -517,7 +517,7 @@ TEST_F(SceneFileTest, TheTempoElementIsWrittenReadOrAbsent) {
         scene->setTempoFromOutside(120);
         scene->save();
         EXPECT_EQ(readFile("orbiloom.dat"), readFixture("tempo.dat"));
-        // Under Link the balls run on the session's tempo nudged; the file
+        // Under Link the balls run on the session's tempo scaled to the frames; the file
         // keeps the session's own, the one shown.
         Tempo shown = MusicClock::tempo();
         scene->setTempoFromOutside(120.03);

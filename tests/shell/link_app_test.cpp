@@ -111,11 +111,11 @@ private:
         seen.ballMade = true;
     }
     // A dropout of the sound (the server late under load) puts every later
-    // frame later on the program clock at once, by its lag. The music meets
-    // the session's beat again where the tempo is next brought in (a lag below
-    // an eighth of a beat), or the tempo closes the lag at up to 2 %. Every
-    // impact is judged: within 1 ms of the grid, or, while the lags of dropouts
-    // before it could still be closing at 2 %, within 1 ms plus those lags.
+    // frame later on the program clock at once, by its lag; the music meets
+    // the session's beat again where the tempo is next brought in, a quarter
+    // second later at most, and takes effect a little after. Every impact is
+    // judged: within 1 ms of the grid, or, within a second after dropouts,
+    // within 1 ms plus their lags.
     void noteDropout() {
         const double frame = double(ofSoundClockFramesRendered());
         const double at = ofSoundClockFrameToMillis(frame);
@@ -128,10 +128,8 @@ private:
         lastFrame = frame;
         lastAt = at;
     }
-    // What may still be open of the dropouts' lags at program time `at`: all
-    // of it until the 2 % closing could have ended, with half a second more
-    // for its last, gentler part.
-    double closing(double at) const { return at - lagAt < openLag / 0.02 + 500 ? openLag : 0; }
+    // What may still be open of the dropouts' lags at program time `at`.
+    double closing(double at) const { return at - lagAt < 1000 ? openLag : 0; }
     // The ball's next impact on the mixer's own line in stream frames, and
     // once rendered, the program time that frame sounds at.
     void readImpact() {
@@ -210,7 +208,8 @@ TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempoAndGrid) {
     EXPECT_EQ(ofRunApp(new SessionApp(peer, seen)), 0);
     EXPECT_TRUE(seen.tempoSent) << "the instrument never joined the peer";
     EXPECT_TRUE(seen.followed) << "the tempo stays at " << MusicClock::tempo().bpm();
-    EXPECT_NEAR(MusicClock::tempo().bpm(), 137.5, 137.5 * 0.03) << "the session's, nudged";
+    EXPECT_NEAR(MusicClock::tempo().bpm(), 137.5, 137.5 * 0.03)
+        << "the session's, scaled to the frames";
     EXPECT_EQ(seen.status, "Link  1 peer");
     EXPECT_EQ(seen.shown, "137.5 BPM  grid") << "the session's tempo shown";
     EXPECT_FALSE(seen.leftOn);

@@ -115,7 +115,7 @@ TEST(LinkSync, FollowsTheSessionAndPutsNewBallsOnItsGrid) {
     ASSERT_TRUE(s.join()) << "the peers never met";
     ASSERT_TRUE(s.sync.enabled());
     peer.setTempo(137.5);
-    // The tempo is the session's, nudged while the beats close up on the
+    // The tempo is the session's, scaled to the frames, its beats met on the
     // session's, then steady.
     ASSERT_TRUE(
         s.updateUntil([&] { return std::fabs(s.sync.sessionTempo() - 137.5) < tempoStep; }, 5))
