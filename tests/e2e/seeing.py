@@ -216,7 +216,9 @@ def sample_change(ctx):
     app.terminate()
 
     played = audio.read_raw_s16(rec_path)
-    found = audio.onsets(played, keeping.RATE)
+    # An impact the recording's end cuts short has no pitch to measure.
+    found = [t for t in audio.onsets(played, keeping.RATE)
+             if int((t + 0.01) * keeping.RATE) + 4096 <= len(played)]
     if not ctx.check("impacts heard around the change", len(found) >= 8, "%d onsets" % len(found)):
         return
     pitch_at = {t: audio.peak_frequency(played, keeping.RATE, int((t + 0.01) * keeping.RATE))
