@@ -5,8 +5,8 @@
 #include "ofSoundMixer.h"
 #include "ofSoundOnsets.h"
 
-MidiTake::MidiTake(const ofMidiMap& notes, int rate)
-    : map(notes), sender(map, rate), file(rate), scratch(4096) {}
+MidiTake::MidiTake(const ofMidiMap& notes, int rate, double bpm)
+    : map(notes), sender(map, rate), file(rate, bpm), scratch(4096) {}
 
 void MidiTake::addBlock(std::uint64_t start, int frames) {
     sender.begin(start, frames, scratch.data(), int(scratch.size()));
@@ -16,10 +16,10 @@ void MidiTake::addBlock(std::uint64_t start, int frames) {
     file.add(start, scratch.data(), sender.end());
 }
 
-bool MidiTake::save(const std::string& path, std::uint64_t endFrame, std::string& error) {
+std::string MidiTake::finish(std::uint64_t endFrame) {
     // The note-offs still to come, on their own frames.
     const int tail = int(std::ceil(ofMidiSender::noteMillis * ofSoundGetSampleRate() / 1000)) + 1;
     sender.begin(endFrame, tail, scratch.data(), int(scratch.size()));
     file.add(endFrame, scratch.data(), sender.end());
-    return file.save(path, endFrame, error);
+    return file.bytes(endFrame);
 }

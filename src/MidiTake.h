@@ -1,8 +1,8 @@
 #pragma once
-// The impacts of an offline rendering as a standard MIDI file: after each
-// rendered block, the block's impacts become notes on their very frames, with
-// the channel and note they send live (one tick of the file is one frame).
-// Main thread (the rendering one).
+// The impacts of an offline rendering as a standard MIDI file at the
+// rendering's tempo: after each rendered block, the block's impacts become
+// notes on their frames (to the file's tick, a frame or two), with the
+// channel and note they send live. Main thread (the rendering one).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +13,12 @@
 
 class MidiTake {
 public:
-    MidiTake(const ofMidiMap& map, int rate);
+    MidiTake(const ofMidiMap& map, int rate, double bpm);
     // The block of `frames` frames just rendered from stream frame `start`.
     void addBlock(std::uint64_t start, int frames);
-    // The notes still sounding at endFrame keep their length; false with the reason.
-    bool save(const std::string& path, std::uint64_t endFrame, std::string& error);
+    // The file's bytes, the track ending at endFrame; the notes still
+    // sounding then keep their length. Once, at the end.
+    std::string finish(std::uint64_t endFrame);
     std::size_t events() const { return file.size(); }
 
 private:

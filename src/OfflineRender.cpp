@@ -10,6 +10,7 @@
 
 #include "DataFolders.h"
 #include "MidiTake.h"
+#include "MusicClock.h"
 #include "Orbiloom.h"
 #include "RenderOutput.h"
 #include "Sampler.h"
@@ -217,32 +218,32 @@ bool OfflineRender::render(const Options& options, std::string& error) {
         error = std::string("stopped by ") + RenderOutput::signalName(stoppedBy());
         return false;
     }
-    // The MIDI file is an output too: neither may replace the scene or a sample.
+    // The MIDI file is an output too: neither may replace the scene or a
+    // sample, nor the MIDI file the sound, and both must be writable before
+    // anything is rendered.
     const std::vector<std::string> banks = DataFolders::sampleFolders();
+    const bool withMidi = !options.midi.empty();
     if (!RenderOutput::check(options.out, scenePath, banks, error) ||
-        (!options.midi.empty() && !RenderOutput::check(options.midi, scenePath, banks, error)) ||
+        (withMidi && !RenderOutput::check(options.midi, scenePath, banks, error)) ||
         !checkSomethingSounds(scene, options.scene, error)) {
         return false;
     }
-    std::error_code ec;
-    if (!options.midi.empty() &&
-        (fs::equivalent(scenePath, options.midi, ec) ||
-         fs::absolute(options.midi, ec) == fs::absolute(options.out, ec))) {
-        error = "the MIDI file would overwrite the scene or the sound";
+    if (withMidi && RenderOutput::sameOutput(options.midi, options.out)) {
+        error = "the MIDI file " + options.midi + " would overwrite the sound " + options.out;
         return false;
     }
     const int rate = ofSoundGetSampleRate();
     if (!output.open(options.out, rate, error)) return false;
+    if (withMidi && !output.openSecond(options.midi, error)) return false;
     if (options.tempo > 0) scene.setTempoFromOutside(options.tempo);
     std::unique_ptr<MidiTake> midi;
-    if (!options.midi.empty()) midi = std::make_unique<MidiTake>(midiMap(), rate);
-    if (renderFrames(scene, options, rate, output.file, midi.get(), error) &&
-        output.finish(error)) {
-        const std::uint64_t end = std::uint64_t(std::llround(options.seconds * rate));
-        return !midi || midi->save(options.midi, end, error);
+    if (withMidi) midi = std::make_unique<MidiTake>(midiMap(), rate, MusicClock::tempo().bpm());
+    if (!renderFrames(scene, options, rate, output.file, midi.get(), error)) {
+        if (stoppedBy() == 0) error = "cannot write " + options.out + ": " + error;
+        return false;
     }
-    if (stoppedBy() == 0) error = "cannot write " + options.out + ": " + error;
-    return false;
+    const std::uint64_t end = std::uint64_t(std::llround(options.seconds * rate));
+    return output.finish(error, midi ? midi->finish(end) : std::string());
 }
 
 int OfflineRender::stoppedBy() {

@@ -1,15 +1,18 @@
 // Offline rendering: the command line, the errors, and the rendered sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../toolkit/sound/SoundTestSupport.h"
 #include "OfflineRender.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
 #include "Sphere.h"
+#include "Tempo.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofMidiFile.h"
@@ -239,43 +242,146 @@ TEST_F(Render, OnsetsFallWhereTheImpactsAre) {
     }
 }
 
-// --midi writes each impact as a note on the frame its sound begins, with the
-// channel and note the sample sends live (here mapped by midi.xml), and every
-// note ends, the last ones past the end of the sound too.
-TEST_F(Render, TheMidiFileHasANoteOnEachImpactsFrame) {
+// --midi writes each impact as a note on the tick nearest the frame its sound
+// begins (here within a frame: well within a millisecond), at the rendering's
+// tempo, with the channel and note the sample sends live (here mapped by
+// midi.xml), and every note ends, the last ones past the end of the sound too.
+TEST_F(Render, TheMidiFileHasTheTempoAndANoteOnEachImpact) {
     soundtest::writeFile(dir.file("midi.xml"),
                          "<midi><sample><index>0</index><channel>2</channel><note>60</note>"
                          "</sample></midi>");
     soundtest::writeFile(dir.file("scene.dat"), oneBallScene(80, -1000));
-    OfflineRender::Options o;
-    o.scene = dir.file("scene.dat");
-    o.seconds = 3;
-    o.out = dir.file("take.wav");
-    o.midi = dir.file("take.mid");
-    std::string error;
-    ASSERT_TRUE(OfflineRender::render(o, error)) << error;
-    auto sound = ofSoundLoadBuffer(o.out);
-    ASSERT_TRUE(sound);
-    const std::vector<long long> heard = onsets(*sound);
-    ASSERT_GT(heard.size(), 5u);
+    // 0: the balls' own speed, as the scene has no tempo.
+    for (double bpm : {0.0, 97.3}) {
+        SCOPED_TRACE(bpm);
+        ofSoundResetForTesting();
+        OfflineRender::Options o;
+        o.scene = dir.file("scene.dat");
+        o.seconds = 20;
+        o.out = dir.file("take.wav");
+        o.midi = dir.file("take.mid");
+        o.tempo = bpm;
+        std::string error;
+        ASSERT_TRUE(OfflineRender::render(o, error)) << error;
+        Sampler::samples.clear();
+        auto sound = ofSoundLoadBuffer(o.out);
+        ASSERT_TRUE(sound);
+        const std::vector<long long> heard = onsets(*sound);
+        ASSERT_GT(heard.size(), 20u);
 
-    std::vector<ofMidiFile::Stamped> events;
-    int tpq = 0, upq = 0;
-    ASSERT_TRUE(ofMidiFile::parse(bytes(o.midi), events, tpq, upq));
-    EXPECT_EQ(double(tpq) * 1e6 / upq, 48000.0);  // a tick is a frame
-    std::vector<long long> notes;
-    int offs = 0;
-    for (const auto& e : events) {
-        if ((e.bytes[0] & 0xF0) == 0x90) {
-            notes.push_back((long long)e.frame);
-            EXPECT_EQ(e.bytes[0], 0x91);
-            EXPECT_EQ(e.bytes[1], 60);
-            EXPECT_GT(e.bytes[2], 0);
+        std::vector<ofMidiFile::Stamped> events;
+        int tpq = 0, upq = 0;
+        ASSERT_TRUE(ofMidiFile::parse(bytes(o.midi), events, tpq, upq));
+        EXPECT_EQ(upq, std::lround(60e6 / (bpm > 0 ? bpm : Tempo::freeBpm())));
+        std::vector<double> notes;  // seconds, through the file's tempo and division
+        int offs = 0;
+        for (const auto& e : events) {
+            if ((e.bytes[0] & 0xF0) == 0x90) {
+                notes.push_back(double(e.tick) * upq / tpq / 1e6);
+                EXPECT_EQ(e.bytes[0], 0x91);
+                EXPECT_EQ(e.bytes[1], 60);
+                EXPECT_GT(e.bytes[2], 0);
+            }
+            if ((e.bytes[0] & 0xF0) == 0x80) ++offs;
         }
-        if ((e.bytes[0] & 0xF0) == 0x80) ++offs;
+        ASSERT_EQ(notes.size(), heard.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_LE(std::fabs(notes[i] - double(heard[i]) / 48000), 1.0 / 48000) << i;
+        }
+        EXPECT_EQ(offs, int(notes.size())) << "every note ends";
     }
-    EXPECT_EQ(notes, heard);
-    EXPECT_EQ(offs, int(notes.size())) << "every note ends";
+}
+
+// A MIDI path that is the sound file under another name is refused before
+// anything is rendered, whether the sound file is there already or not: the
+// sound file keeps its bytes (or stays absent) and nothing is left beside it.
+TEST_F(Render, TheMidiFileNeverReplacesTheSound) {
+    soundtest::writeFile(dir.file("scene.dat"), oneBallScene(80));
+    fs::create_directories(dir.file("sub"));
+    fs::create_directory_symlink(dir.path, dir.file("here"));
+    struct Case {
+        const char* name;
+        bool soundThere;
+        std::function<std::string()> midi;  // makes the MIDI path
+    };
+    const std::string wav = dir.file("take.wav");
+    const std::vector<Case> cases = {
+        {"./ form", false, [&] { return dir.path + "/./take.wav"; }},
+        {"../ form", true, [&] { return dir.file("sub/../take.wav"); }},
+        {"a linked folder", true, [&] { return dir.file("here/take.wav"); }},
+        {"a link to it", true,
+         [&] {
+             fs::create_symlink(wav, dir.file("link.mid"));
+             return dir.file("link.mid");
+         }},
+        {"a link to it, not yet made", false,
+         [&] {
+             fs::create_symlink("take.wav", dir.file("ahead.mid"));
+             return dir.file("ahead.mid");
+         }},
+        {"a hard link", true,
+         [&] {
+             fs::create_hard_link(wav, dir.file("hard.mid"));
+             return dir.file("hard.mid");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(wav);
+        if (c.soundThere) soundtest::writeFile(wav, "old sound");
+        const std::string midi = c.midi();
+        std::vector<std::string> before;
+        for (const auto& e : fs::directory_iterator(dir.path)) before.push_back(e.path());
+        testing::internal::CaptureStderr();
+        int code = OfflineRender::run(
+            {"--render", dir.file("scene.dat"), "--seconds", "1", "--midi", midi, wav});
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find("would overwrite the sound"), std::string::npos) << err;
+        if (c.soundThere) {
+            EXPECT_EQ(bytes(wav), "old sound");
+        } else {
+            EXPECT_FALSE(fs::exists(wav));
+        }
+        std::vector<std::string> after;
+        for (const auto& e : fs::directory_iterator(dir.path)) after.push_back(e.path());
+        EXPECT_EQ(after.size(), before.size());
+        fs::remove(midi);
+        Sampler::samples.clear();
+    }
+}
+
+// Both outputs are checked before the rendering: a MIDI file that cannot be
+// written (no such folder, or a folder in its place) leaves the sound file as
+// it was, or absent, and so does a MIDI path that is the scene.
+TEST_F(Render, AnUnwritableMidiFileLeavesBothOutputsAsTheyWere) {
+    soundtest::writeFile(dir.file("scene.dat"), oneBallScene(80));
+    fs::create_directories(dir.file("folder.mid"));
+    soundtest::writeFile(dir.file("old.wav"), "old sound");
+    struct Case {
+        std::string midi, wav, reason;
+    };
+    for (const Case& c :
+         {Case{"/nonexistent/dir/x.mid", "new.wav", "cannot write beside /nonexistent/dir/x.mid"},
+          Case{"/nonexistent/dir/x.mid", "old.wav", "No such file"},
+          Case{dir.file("folder.mid"), "old.wav", "is a folder"},
+          Case{dir.path + "/./scene.dat", "new.wav", "would overwrite the scene"}}) {
+        SCOPED_TRACE(c.midi + " " + c.wav);
+        testing::internal::CaptureStderr();
+        int code = OfflineRender::run({"--render", dir.file("scene.dat"), "--seconds", "1",
+                                       "--midi", c.midi, dir.file(c.wav)});
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir.file("new.wav")));
+        EXPECT_EQ(bytes(dir.file("old.wav")), "old sound");
+        EXPECT_EQ(bytes(dir.file("scene.dat")), oneBallScene(80));
+        Sampler::samples.clear();
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.mid", "old.wav", "scene.dat", "sfx"}));
 }
 
 // The window the program would open decides what sounds: a sphere 700 px

@@ -1,7 +1,7 @@
 #include "ofMidiFile.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cmath>
 
 namespace {
 
@@ -49,14 +49,19 @@ void putGap(std::string& track, std::uint64_t& delta) {
 
 }  // namespace
 
-ofMidiFile::ofMidiFile(int rate) {
-    // One tick a frame: ticks per quarter = rate * seconds per quarter.
-    ticksPerQuarter = rate;
-    microsPerQuarter = 1000000;
-    while (ticksPerQuarter > 0x7FFF && ticksPerQuarter % 2 == 0 && microsPerQuarter % 2 == 0) {
-        ticksPerQuarter /= 2;
-        microsPerQuarter /= 2;
-    }
+ofMidiFile::ofMidiFile(int rate, double bpm) {
+    microsPerQuarter = int(std::lround(60e6 / std::clamp(bpm, 20.0, 300.0)));
+    // The frames of a quarter as the file's tempo has it; the halvings keep
+    // the division a whole number of ticks within the format's 15 bits.
+    double ticks = double(microsPerQuarter) * rate / 1e6;
+    while (ticks > 0x7FFF) ticks /= 2;
+    ticksPerQuarter = int(std::lround(ticks));
+    ticksPerFrame = double(ticksPerQuarter) * 1e6 / (double(microsPerQuarter) * rate);
+}
+
+// From the frame itself, never summed from deltas, so no rounding adds up.
+std::uint64_t ofMidiFile::tickOf(std::uint64_t frame) const {
+    return std::uint64_t(std::llround(double(frame) * ticksPerFrame));
 }
 
 void ofMidiFile::add(std::uint64_t start, const ofMidiEvent* events, int count) {
@@ -78,13 +83,15 @@ std::string ofMidiFile::bytes(std::uint64_t endFrame) const {
     putBE(track, std::uint32_t(microsPerQuarter), 3);
     std::uint64_t at = 0;
     for (const Item& e : items) {
-        std::uint64_t delta = e.frame - std::min(at, e.frame);
+        const std::uint64_t tick = tickOf(e.frame);
+        std::uint64_t delta = tick - std::min(at, tick);
         putGap(track, delta);
         putVarLen(track, delta);
         track.append(reinterpret_cast<const char*>(e.bytes), e.size);
-        at = std::max(at, e.frame);
+        at = std::max(at, tick);
     }
-    std::uint64_t delta = endFrame > at ? endFrame - at : 0;
+    const std::uint64_t endTick = tickOf(endFrame);
+    std::uint64_t delta = endTick > at ? endTick - at : 0;
     putGap(track, delta);
     putVarLen(track, delta);
     track += "\xFF\x2F";
@@ -98,18 +105,6 @@ std::string ofMidiFile::bytes(std::uint64_t endFrame) const {
     out += "MTrk";
     putBE(out, std::uint32_t(track.size()), 4);
     return out + track;
-}
-
-bool ofMidiFile::save(const std::string& path, std::uint64_t endFrame, std::string& error) const {
-    const std::string data = bytes(endFrame);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (f) f.write(data.data(), std::streamsize(data.size()));
-    if (f) f.close();
-    if (!f) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 bool ofMidiFile::parse(const std::string& s, std::vector<Stamped>& out, int& tpq, int& upq) {
