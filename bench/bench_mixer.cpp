@@ -1,5 +1,5 @@
 // Cost of the in-memory mixer: device-sized blocks of 512 frames with N voices
-// at speed 1.3 (resampled), half of them stereo. "audio_x" is seconds of audio
+// at speed 1.3 (each playing the copy made for that speed), half of them stereo. "audio_x" is seconds of audio
 // rendered per second of CPU; with 256 voices it must stay at 20 or more.
 // BM_ScheduleImpact: the main thread's cost of placing one impact on a stream
 // frame (stop the previous voice there, start the new one), beside 256 voices.

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 RUN_PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libgl1-mesa-dev libgl1-mesa-dri
-  libsndfile1-dev libpugixml-dev libstb-dev libfreetype-dev
+  libsndfile1-dev libsoxr-dev libpugixml-dev libstb-dev libfreetype-dev
   libjack-jackd2-dev ableton-link-dev
 )
 # What testing adds: the test and benchmark libraries, the fonts the text tests

@@ -1,62 +1,42 @@
 #include "ofSoundMixVoice.h"
 
-#include "ofSoundResample.h"
+#include <cstddef>
 
 namespace {
 
-using namespace ofsound;
-
-#if defined(OFSOUND_AVX2_LANES)
-// Read once at start-up, before any sound is rendered.
-const bool useAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
-
-// At the output's own rate and exactly on a sample, the cubic gives the
-// samples themselves: a copy at the voice's gain.
+// Bus is where the frames go: 2, interleaved stereo (a mono sound on both
+// sides); 1, a mono bus that takes mono sounds only. At a constant gain the
+// loop is a plain multiply-add the compiler packs; a stop ramp steps the gain
+// frame by frame.
 template <int Channels, int Bus>
-void mixUnitRate(ofSoundMixVoice& v, float* out, int n) {
-    const float* x = v.data + std::size_t(v.pos >> 32) * Channels;
-    for (int i = 0; i < n; ++i) {
-        const float l = x[i * Channels] * v.gain;
-        if constexpr (Bus == 1) {
-            out[i] += l;
-        } else {
-            out[2 * i] += l;
-            out[2 * i + 1] += Channels == 2 ? x[i * Channels + 1] * v.gain : l;
-        }
-    }
-    v.pos += std::uint64_t(n) * v.step;
-}
-
-// At a constant gain most frames go in packs, the widest first; single frames
-// take the rest and the stop ramps. All paths give the same bits.
-template <int Channels, int Bus>
-void mixFrames(ofSoundMixVoice& v, float* out, int n) {
-    const float* d = v.data - Channels;
-    int done = 0;
+void mixFrames(ofSoundMixVoice& v, float* __restrict out, int n) {
+    const float* __restrict x = v.data + std::size_t(v.pos) * Channels;
+    const float g = v.gain;
     if (v.gainStep == 0.0f) {
-        if (v.step == std::uint64_t(1) << 32 && fractionOf(v.pos) == 0.0f) {
-            return mixUnitRate<Channels, Bus>(v, out, n);
+        for (int i = 0; i < n; ++i) {
+            const float l = x[i * Channels] * g;
+            if constexpr (Bus == 1) {
+                out[i] += l;
+            } else {
+                out[2 * i] += l;
+                out[2 * i + 1] += Channels == 2 ? x[i * Channels + 1] * g : l;
+            }
         }
-#if defined(OFSOUND_AVX2_LANES)
-        if (useAvx2) done = mixLanesAvx2(d, Channels, Bus, v.pos, v.step, v.gain, out, n);
-#endif
-#if defined(__SSE2__)
-        done +=
-            mixLanes<Sse2Pack, Channels, Bus>(d, v.pos, v.step, v.gain, out + Bus * done, n - done);
-#endif
+    } else {
+        float gain = g;
+        for (int i = 0; i < n; ++i) {
+            const float l = x[i * Channels] * gain;
+            if constexpr (Bus == 1) {
+                out[i] += l;
+            } else {
+                out[2 * i] += l;
+                out[2 * i + 1] += Channels == 2 ? x[i * Channels + 1] * gain : l;
+            }
+            gain += v.gainStep;
+        }
+        v.gain = gain;
     }
-    mixSingle<Channels, Bus>(d, v.pos, v.step, v.gain, v.gainStep, out + Bus * done, n - done);
-}
-
-// Whether the sound runs out within n frames; a product instead of the
-// division that tells where, which only a voice that ends needs.
-bool endsWithin(const ofSoundMixVoice& v, int n) {
-    std::uint64_t reach;
-    return __builtin_mul_overflow(std::uint64_t(n), v.step, &reach) || v.endPos - v.pos <= reach;
+    v.pos += std::uint64_t(n);
 }
 
 // Begins the stop ramp: linear from the current gain to silence.
@@ -68,7 +48,7 @@ void beginRamp(ofSoundMixVoice& v) {
 // A silent voice adds exactly nothing; it only moves on.
 void mix(ofSoundMixVoice& v, float* out, float* mono, int n) {
     if (v.gain == 0.0f && v.gainStep == 0.0f) {
-        v.pos += std::uint64_t(n) * v.step;
+        v.pos += std::uint64_t(n);
     } else if (v.channels == 2) {
         mixFrames<2, 2>(v, out, n);
     } else if (mono) {
@@ -98,8 +78,8 @@ bool ofSoundMixInto(ofSoundMixVoice& v, float* out, float* mono, int frames,
         int n = frames - i;
         if (v.rampLeft < 0 && v.stopFrame < blockEnd) n = int(v.stopFrame - at);
         bool ends = false;
-        if (endsWithin(v, n)) {
-            n = int((v.endPos - v.pos + v.step - 1) / v.step);
+        if (v.endPos - v.pos <= std::uint64_t(n)) {
+            n = int(v.endPos - v.pos);
             ends = true;
         }
         if (v.rampLeft >= 0 && v.rampLeft <= n) {

@@ -1,10 +1,11 @@
 #pragma once
 // One voice as the renderer sees it, and the routine that adds it into a block
-// of stereo output. Positions are fixed point: frames times 2^32, so the step of
-// a voice is its rate relative to the output rate, exactly repeatable. Start and
-// stop are absolute stream frames, so a voice begins and starts its ramp on the
-// exact frame asked for, also inside a block. Rendering side only (the audio
-// callback, or the main thread when no device is open).
+// of stereo output. A voice plays a copy of its sound made for its speed at the
+// stream's rate (ofSoundPitched.h), one frame of it per output frame, so mixing
+// is a plain add. Start and stop are absolute stream frames, so a voice begins
+// and starts its ramp on the exact frame asked for, also inside a block.
+// Rendering side only (the audio callback, or the main thread when no device
+// is open).
 #include <cstdint>
 
 // A stop frame that never comes.
@@ -12,11 +13,10 @@ constexpr std::uint64_t ofSoundNever = ~std::uint64_t(0);
 
 struct ofSoundMixVoice {
     std::uint64_t id;          // handle: slot in the low 32 bits, the slot's generation above
-    const float* data;         // frame 0 of a padded ofSoundBuffer
+    const float* data;         // frame 0 of a padded ofSoundBuffer at the stream's rate
     int channels;              // 1 (played on both sides) or 2
-    std::uint64_t pos;         // current read position, frames * 2^32
-    std::uint64_t endPos;      // length of the sound, frames * 2^32
-    std::uint64_t step;        // read advance per output frame, frames * 2^32, >= 1
+    std::uint64_t pos;         // current read position, frames
+    std::uint64_t endPos;      // length of the sound, frames
     float gain;                // linear, current
     float gainStep;            // gain change per output frame while ramping out
     int rampLeft;              // output frames until a stopped voice is silent; -1 before its stop

@@ -379,7 +379,7 @@ void ofSoundResetForTesting() {
     m.freeRecords.clear();
     for (std::uint32_t s = playerSlots; s-- > 0;) m.freeRecords.push_back(s);
     for (SourceRecord& r : m.sourceRecords) {
-        r.buffer.reset();
+        r.sounds.clear();
         r.inUse = false;
     }
     m.freeSources.clear();

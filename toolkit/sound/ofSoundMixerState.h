@@ -53,7 +53,7 @@ struct Command {
         Cancel,        // id: voice; frame: withdraw from
         SourceAdd,     // id: source; voice: its sound; origin, period, tag; frame: from
         SourceRetime,  // id: source; origin, period; frame: from
-        SourceSound,   // id: source; voice.gain, voice.step: for impacts from now on
+        SourceSound,   // id: source; voice's gain and sound: for impacts from now on
         SourceRemove,  // id: source; frame: no impact from here on
     } kind;
     std::uint64_t id;
@@ -78,14 +78,16 @@ struct Record {
     bool cancelled = false;
 };
 
-// What the main thread sent about a source; holds its buffer alive until the
-// rendering side reports the source gone with its last voice.
+// What the main thread sent about a source; holds every copy its impacts
+// have played (one per speed it was given) alive until the rendering side
+// reports the source gone with its last voice: an impact of an earlier speed
+// may still ring when the speed changes.
 struct SourceRecord {
     std::uint32_t generation = 0;
     bool inUse = false, removed = false;
     std::uint64_t serial = 0;
     std::string name;
-    std::shared_ptr<const ofSoundBuffer> buffer;
+    std::vector<std::shared_ptr<const ofSoundBuffer>> sounds;
     float gain = 0, speed = 0;
     double origin = 0, period = 0;
     int tag = -1;
@@ -108,7 +110,7 @@ struct Source {
     static constexpr int maxRetimes = 4;
     Retime retimes[maxRetimes];
     int retimeCount = 0;
-    ofSoundMixVoice sound;  // what each impact plays: data, channels, endPos, step, gain
+    ofSoundMixVoice sound;  // what each impact plays: data, channels, endPos, gain
     int tag = -1;
     std::uint64_t lastVoice = 0;  // handle of the voice the last impact started
     int liveVoices = 0;

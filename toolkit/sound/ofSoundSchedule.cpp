@@ -10,6 +10,7 @@
 #include "ofLog.h"
 #include "ofSoundClock.h"
 #include "ofSoundMixerState.h"
+#include "ofSoundPitched.h"
 #include "ofSoundPlayer.h"
 #include "ofSoundVoice.h"
 
@@ -128,7 +129,9 @@ void applySource(Mixer& m, const Command& c) {
             break;
         case Command::SourceSound:
             s.sound.gain = c.voice.gain;
-            s.sound.step = c.voice.step;
+            s.sound.data = c.voice.data;
+            s.sound.channels = c.voice.channels;
+            s.sound.endPos = c.voice.endPos;
             break;
         case Command::SourceRemove:
             s.endFrame = std::min(s.endFrame, from);
@@ -187,9 +190,17 @@ using namespace ofsound;
 
 namespace {
 
-std::uint64_t stepFor(const ofSoundBuffer& b, float speed, int outRate) {
-    double step = double(b.sampleRate) * speed / outRate * 4294967296.0;
-    return std::max<std::uint64_t>(1, std::uint64_t(step + 0.5));
+// The copy an impact at this speed plays, held by the source's record from
+// now until the source is gone; it goes into v.
+void useSound(SourceRecord& r, const std::shared_ptr<const ofSoundBuffer>& buffer, float speed,
+              int outRate, ofSoundMixVoice& v) {
+    std::shared_ptr<const ofSoundBuffer> sound = ofSoundPitched(buffer, speed, outRate);
+    v.data = sound->data();
+    v.channels = sound->channels;
+    v.endPos = std::uint64_t(sound->frames);
+    if (std::find(r.sounds.begin(), r.sounds.end(), sound) == r.sounds.end()) {
+        r.sounds.push_back(std::move(sound));
+    }
 }
 
 bool goodLine(double origin, double period) {
@@ -247,8 +258,8 @@ void ofSoundSource::setSound(float g, float s) {
     Mixer& m = mixer();
     Command c{Command::SourceSound, handle, 0, {}};
     c.voice.gain = gain;
-    c.voice.step = stepFor(*buffer, speed, m.outRate.load());
     SourceRecord& r = m.sourceRecords[slotOf(handle)];
+    useSound(r, buffer, speed, m.outRate.load(), c.voice);
     r.gain = gain;
     r.speed = speed;
     if (!send(m, c))
@@ -274,10 +285,8 @@ bool ofSoundSource::start(double o, double p, std::uint64_t fromFrame) {
     const int outRate = m.outRate.load();
     Command c{Command::SourceAdd, h, fromFrame, {}};
     c.voice.source = std::int32_t(slot);
-    c.voice.data = buffer->data();
-    c.voice.channels = buffer->channels;
-    c.voice.endPos = std::uint64_t(buffer->frames) << 32;
-    c.voice.step = stepFor(*buffer, speed, outRate);
+    r.sounds.clear();
+    useSound(r, buffer, speed, outRate, c.voice);
     c.voice.gain = gain;
     c.voice.rampLeft = -1;
     c.voice.rampFrames = std::max(1, int(outRate * ofSoundStopRampMillis / 1000.0f + 0.5f));
@@ -290,7 +299,6 @@ bool ofSoundSource::start(double o, double p, std::uint64_t fromFrame) {
     r.removed = false;
     r.serial = ++m.serial;
     r.name = name;
-    r.buffer = buffer;
     r.gain = gain;
     r.speed = speed;
     r.origin = o;
@@ -299,7 +307,7 @@ bool ofSoundSource::start(double o, double p, std::uint64_t fromFrame) {
     m.freeSources.pop_back();
     if (!send(m, c)) {
         r.inUse = false;
-        r.buffer.reset();
+        r.sounds.clear();
         m.freeSources.push_back(slot);
         refuseSource("a source was dropped, the audio device does not keep up");
         return false;

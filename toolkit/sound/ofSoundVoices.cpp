@@ -5,6 +5,7 @@
 
 #include "ofLog.h"
 #include "ofSoundMixerState.h"
+#include "ofSoundPitched.h"
 #include "ofSoundVoice.h"
 
 namespace ofsound {
@@ -88,7 +89,7 @@ void reap(Mixer& m) {
     while (m.sourcesGone.pop(slot)) {
         SourceRecord& s = m.sourceRecords[slot];
         s.inUse = false;
-        s.buffer.reset();
+        s.sounds.clear();
         s.name.clear();
         m.freeSources.push_back(slot);
     }
@@ -107,18 +108,22 @@ std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
         refuse(m, "too many voices at once; a voice was not started");
         return 0;
     }
+    const int outRate = m.outRate.load();
+    // Made here, before the request goes, when this speed is new.
+    std::shared_ptr<const ofSoundBuffer> sound = ofSoundPitched(q.buffer, q.speed, outRate);
+    if (!sound) {
+        refuse(m, "a voice's speed is not a positive number; the voice was not started");
+        return 0;
+    }
     const std::uint32_t slot = m.freeRecords.back();
     Record& r = m.records[slot];
     const std::uint32_t generation = ++m.recordGeneration[slot];
-    const int outRate = m.outRate.load();
     ofSoundMixVoice v{};
     v.id = makeHandle(slot, generation);
     v.source = -1;
-    v.data = q.buffer->data();
-    v.channels = q.buffer->channels;
-    v.endPos = std::uint64_t(q.buffer->frames) << 32;
-    double step = double(q.buffer->sampleRate) * q.speed / outRate * 4294967296.0;
-    v.step = std::max<std::uint64_t>(1, std::uint64_t(step + 0.5));
+    v.data = sound->data();
+    v.channels = sound->channels;
+    v.endPos = std::uint64_t(sound->frames);
     v.gain = q.gain;
     v.rampLeft = -1;
     v.rampFrames = std::max(1, int(outRate * ofSoundStopRampMillis / 1000.0f + 0.5f));
@@ -126,7 +131,7 @@ std::uint64_t ofSoundStartVoice(const ofSoundVoiceRequest& q) {
     v.stopFrame = ofSoundNever;
     // Filled in before the request goes: without a device it is applied at
     // once and may already be reported finished.
-    r = Record{v.id,   ++m.serial, q.playerId,   q.name,       q.buffer,
+    r = Record{v.id,   ++m.serial, q.playerId,   q.name,       std::move(sound),
                q.gain, q.speed,    q.startFrame, ofSoundNever, false};
     m.freeRecords.pop_back();
     if (!send(m, Command{Command::Start, v.id, 0, v})) {

@@ -18,8 +18,7 @@ struct Fixture {
     }
     ofSoundMixVoice voice(std::uint64_t startFrame, std::uint64_t stopFrame = ofSoundNever) {
         return ofSoundMixVoice{
-            1, padded.data() + 1, 1,        0, 10ull << 32, 1ull << 32, 1.0f, 0.0f, -1,
-            4, startFrame,        stopFrame};
+            1, padded.data() + 1, 1, 0, 10, 1.0f, 0.0f, -1, 4, startFrame, stopFrame};
     }
 };
 
@@ -102,14 +101,12 @@ struct Sound {
     float at(int frame, int channel) const {
         return padded[std::size_t((frame + 1) * channels + channel)];
     }
-    ofSoundMixVoice voice(double rate, float gain, std::uint64_t stopFrame = ofSoundNever) const {
-        std::uint64_t step = std::uint64_t(rate * 4294967296.0);
+    ofSoundMixVoice voice(float gain, std::uint64_t stopFrame = ofSoundNever) const {
         return ofSoundMixVoice{1,
                                padded.data() + channels,
                                channels,
                                0,
-                               std::uint64_t(frames) << 32,
-                               step,
+                               std::uint64_t(frames),
                                gain,
                                0.0f,
                                -1,
@@ -140,63 +137,37 @@ std::vector<float> renderInBlocks(ofSoundMixVoice v, int total, const std::vecto
     return out;
 }
 
-// Frames are resampled several at a time where a block allows it and one by one
-// elsewhere (block edges, stop ramps): how a sound is cut into blocks, and
-// whether a mono sound goes through the mono bus, must not change a single bit
-// of it, mono or stereo, slower or faster than the output.
+// How a sound is cut into blocks, and whether a mono sound goes through the
+// mono bus, must not change a single bit of it, mono or stereo, also across a
+// stop ramp.
 TEST(SoundMixVoice, BlockSizesDoNotChangeTheSound) {
     for (int channels : {1, 2}) {
-        for (double rate : {0.37, 0.919, 1.7}) {
-            SCOPED_TRACE(channels);
-            SCOPED_TRACE(rate);
-            Sound s(channels, 1000);
-            // A stop at 600 ramps to silence; at rate 1.7 the sound runs out first.
-            ofSoundMixVoice v = s.voice(rate, 0.8f, 600);
-            std::vector<float> whole = renderInBlocks(v, 700, {700});
-            for (bool bus : {false, true}) {
-                std::vector<float> cut =
-                    renderInBlocks(v, 700, {1, 7, 3, 8, 13, 4, 9, 16, 5, 512}, bus);
-                EXPECT_EQ(std::memcmp(whole.data(), cut.data(), whole.size() * sizeof(float)), 0)
-                    << (bus ? "through the bus" : "");
-            }
-            EXPECT_NE(whole[2 * 300], 0.0f) << "it sounds";
+        SCOPED_TRACE(channels);
+        Sound s(channels, 1000);
+        ofSoundMixVoice v = s.voice(0.8f, 600);
+        std::vector<float> whole = renderInBlocks(v, 700, {700});
+        for (bool bus : {false, true}) {
+            std::vector<float> cut = renderInBlocks(v, 700, {1, 7, 3, 8, 13, 4, 9, 16, 5, 512}, bus);
+            EXPECT_EQ(std::memcmp(whole.data(), cut.data(), whole.size() * sizeof(float)), 0)
+                << (bus ? "through the bus" : "");
         }
+        EXPECT_NE(whole[2 * 300], 0.0f) << "it sounds";
     }
 }
 
-// The cubic through the four neighbours (Catmull-Rom), in double.
-double catmullRom(const Sound& s, int channel, std::uint64_t pos) {
-    const int k = int(pos >> 32);
-    const double t = double(std::uint32_t(pos)) / 4294967296.0;
-    const double x0 = k > 0 ? s.at(k - 1, channel) : 0.0, x1 = s.at(k, channel);
-    const double x2 = k + 1 < s.frames ? s.at(k + 1, channel) : 0.0;
-    const double x3 = k + 2 < s.frames ? s.at(k + 2, channel) : 0.0;
-    return x1 + 0.5 * t *
-                    (x2 - x0 + t * (2 * x0 - 5 * x1 + 4 * x2 - x3 + t * (3 * (x1 - x2) + x3 - x0)));
-}
-
-// Every frame is the cubic between its neighbours at the voice's gain, each
-// side from its own channel (a mono sound on both sides); at the output's own
-// rate the samples come through exactly.
-TEST(SoundMixVoice, FramesFollowTheCubicThroughTheSamples) {
+// Every frame is the sound's frame at the voice's gain, each side from its own
+// channel (a mono sound on both sides): the copy at the stream's rate comes
+// through exactly.
+TEST(SoundMixVoice, FramesAreTheSoundsFramesAtTheGain) {
     for (int channels : {1, 2}) {
-        for (double rate : {0.37, 1.0, 1.7}) {
-            SCOPED_TRACE(channels);
-            SCOPED_TRACE(rate);
-            Sound s(channels, 600);
-            ofSoundMixVoice v = s.voice(rate, 0.5f);
-            std::vector<float> out = renderInBlocks(v, 300, {512}, true);
-            for (int i = 0; i < 300; ++i) {
-                const std::uint64_t pos = std::uint64_t(i) * v.step;
-                for (int side = 0; side < 2; ++side) {
-                    const int channel = channels == 2 ? side : 0;
-                    const float got = out[2 * std::size_t(i) + std::size_t(side)];
-                    if (rate == 1.0) {
-                        ASSERT_EQ(got, s.at(i, channel) * 0.5f) << i;
-                    } else {
-                        ASSERT_NEAR(got, 0.5 * catmullRom(s, channel, pos), 2e-6) << i;
-                    }
-                }
+        SCOPED_TRACE(channels);
+        Sound s(channels, 600);
+        std::vector<float> out = renderInBlocks(s.voice(0.5f), 300, {512}, true);
+        for (int i = 0; i < 300; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                const int channel = channels == 2 ? side : 0;
+                ASSERT_EQ(out[2 * std::size_t(i) + std::size_t(side)], s.at(i, channel) * 0.5f)
+                    << i;
             }
         }
     }
@@ -205,19 +176,16 @@ TEST(SoundMixVoice, FramesFollowTheCubicThroughTheSamples) {
 // A voice at gain 0 adds exactly nothing, and still ends where it would have.
 TEST(SoundMixVoice, ASilentVoiceEndsOnTime) {
     Sound s(1, 200);
-    for (double rate : {1.0, 0.6}) {
-        SCOPED_TRACE(rate);
-        ofSoundMixVoice heard = s.voice(rate, 1.0f), silent = s.voice(rate, 0.0f);
-        std::vector<float> out(2 * 64, 0.0f), none(2 * 64, 0.0f);
-        int heardEnds = -1, silentEnds = -1;
-        for (int b = 0; b < 12; ++b) {
-            if (heardEnds < 0 && ofSoundMixInto(heard, out.data(), 64, 64 * b)) heardEnds = b;
-            if (silentEnds < 0 && ofSoundMixInto(silent, none.data(), 64, 64 * b)) silentEnds = b;
-        }
-        EXPECT_GE(heardEnds, 2);
-        EXPECT_EQ(silentEnds, heardEnds);
-        EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](float x) { return x == 0.0f; }));
+    ofSoundMixVoice heard = s.voice(1.0f), silent = s.voice(0.0f);
+    std::vector<float> out(2 * 64, 0.0f), none(2 * 64, 0.0f);
+    int heardEnds = -1, silentEnds = -1;
+    for (int b = 0; b < 12; ++b) {
+        if (heardEnds < 0 && ofSoundMixInto(heard, out.data(), 64, 64 * b)) heardEnds = b;
+        if (silentEnds < 0 && ofSoundMixInto(silent, none.data(), 64, 64 * b)) silentEnds = b;
     }
+    EXPECT_EQ(heardEnds, 3);
+    EXPECT_EQ(silentEnds, heardEnds);
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](float x) { return x == 0.0f; }));
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ TEST_F(Playback, SpeedSetsDurationAndPitchAndVolumeSetsPeak) {
         EXPECT_NEAR(peak(o), 0.8f * c.gain, 0.01f);
         double outHz = hz * c.speed;
         float worst = 0;
-        // The first and last source frames blend with the silence around the
-        // sound; leave them out.
-        const int edge = int(2 * out / (c.fileRate * c.speed)) + 1;
+        // The band-limiting filter rings where the tone starts and stops
+        // abruptly, for about its length (a few ms); leave that out.
+        const int edge = int(0.004 * out * 44100 / (c.fileRate * c.speed)) + 1;
         for (int i = edge; i < int(expected) - edge; ++i) {
             double want = 0.8 * c.gain * std::sin(2 * pi * outHz * i / out);
             worst = std::fmax(worst, std::fabs(o[2 * i] - float(want)));
