@@ -23,7 +23,7 @@ void Notice::update() {
                 lines.end());
 }
 
-void Notice::draw() {
+void Notice::draw(const std::vector<ofRectangle>& keepClear) {
     if (lines.empty() && ongoing.empty()) return;
     long long now = ofGetElapsedTimeMillis();
     std::vector<Line> shown(lines);
@@ -32,11 +32,15 @@ void Notice::draw() {
     if (shown.size() > maxLines) shown.erase(shown.begin(), shown.end() - long(maxLines));
     const float margin = ScreenText::margin();
     const float step = ScreenText::lineHeight() + 2;
-    const float room = static_cast<float>(ofGetWidth()) - 2 * margin;
+    const float h = ScreenText::lineHeight();
     float y = static_cast<float>(ofGetHeight()) - margin - step * static_cast<float>(shown.size());
     for (const Line& line : shown) {
+        float right = static_cast<float>(ofGetWidth()) - margin;
+        for (const ofRectangle& r : keepClear) {
+            if (r.width > 0 && r.y < y + h && y < r.y + r.height) right = std::min(right, r.x - gap);
+        }
         ScreenText::draw(line.text, margin, y, ofColor{255, 200, 120, 255},
-                         opacity(line.shownAt, now), room);
+                         opacity(line.shownAt, now), right - margin);
         y += step;
     }
 }

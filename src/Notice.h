@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ofMain.h"
+
 class Notice {
 public:
     static constexpr long long showMillis = 6000;  // fully visible
@@ -21,7 +23,10 @@ public:
 
     void show(const std::string& text);
     void update();  // forgets lines that have faded out
-    void draw();
+    // A line whose row meets one of keepClear (window px: the corner's marks
+    // and indicators) is shortened to end gap px before it.
+    void draw(const std::vector<ofRectangle>& keepClear = {});
+    static constexpr float gap = 4;
 
     // 0..1: how visible a line shown at shownAt is at now.
     static float opacity(long long shownAt, long long now);

@@ -7,7 +7,7 @@ float StatusMarks::rowTop() {
     return LevelIndicator::dotsBox().y - ScreenText::lineHeight() - 4;
 }
 
-void StatusMarks::draw() const {
+float StatusMarks::draw() const {
     float right = static_cast<float>(ofGetWidth()) - ScreenText::margin();
     const float room = right - ScreenText::margin();
     const float top = rowTop();
@@ -17,6 +17,8 @@ void StatusMarks::draw() const {
                  4;
     }
     if (silent) {
-        ScreenText::drawRightAligned("no sound", right, top, ofColor{200, 200, 200, 255}, 1, room);
+        right -= ScreenText::drawRightAligned("no sound", right, top, ofColor{200, 200, 200, 255},
+                                              1, room);
     }
+    return right;
 }

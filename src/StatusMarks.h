@@ -10,7 +10,8 @@ public:
     bool silent = false;    // no sound device: the instrument plays silently
     bool notSaved = false;  // the last scene save failed
 
-    void draw() const;
+    // Returns the marks' left edge, window px (the right margin when none shows).
+    float draw() const;
     // The row's top, window px: a line and a gap above the level indicator.
     static float rowTop();
 };

@@ -16,12 +16,11 @@ float textRight() {
 }  // namespace
 
 std::string TempoDisplay::text(const Tempo& tempo) {
-    // Tempos set here fall on tenths; the balls' own speed and a tempo from
-    // outside may not, and show a second decimal.
-    const double bpm = tempo.bpm();
-    const bool tenths = std::fabs(bpm * 10 - std::round(bpm * 10)) < 1e-6;
+    // Always two decimals: the balls' own 83.56 needs them, and a tempo set
+    // here reads the same whether it came from the keys or, a hair off, back
+    // from the scene file, a session or the frames' rate.
     char text[32];
-    std::snprintf(text, sizeof text, tenths ? "%.1f BPM" : "%.2f BPM", bpm);
+    std::snprintf(text, sizeof text, "%.2f BPM", tempo.bpm());
     std::string line(text);
     if (tempo.snaps()) line += "  grid";
     return line;

@@ -14,7 +14,7 @@ public:
 
     // At clockMillis, ms of the tempo's clock.
     static void draw(const Tempo& tempo, double clockMillis);
-    // "120.0 BPM  grid", "83.56 BPM".
+    // "120.00 BPM  grid", "83.56 BPM": one format for every tempo.
     static std::string text(const Tempo& tempo);
     // 1 on a quarter note, fading to 0 over flashMillis.
     static float beatLight(const Tempo& tempo, double clockMillis);

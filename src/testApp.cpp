@@ -9,6 +9,7 @@
 #include "LinkDisplay.h"
 #include "MusicClock.h"
 #include "Sampler.h"
+#include "ScreenText.h"
 #include "SphereElement.h"
 #include "TempoDisplay.h"
 #include "WindowSettings.h"
@@ -154,11 +155,14 @@ std::string testApp::soundReport() {
 void testApp::draw() {
     scene.drawCanvas();
     levelIndicator.draw(ofGetElapsedTimeMillis());
-    marks.draw();
+    const float marksLeft = marks.draw();
     drawTempo();
     scene.infoScreen.draw();
     recorder.draw();
-    notice.draw();
+    // A notice never runs under the lasting marks: it is shortened before them.
+    const float right = static_cast<float>(ofGetWidth()) - ScreenText::margin();
+    notice.draw(
+        {ofRectangle(marksLeft, StatusMarks::rowTop(), right - marksLeft, ScreenText::lineHeight())});
     DebugDisplay::draw();
 }
 
@@ -241,11 +245,12 @@ bool testApp::sceneKey(int key, int mods) {
     return true;
 }
 
-// The + key is = unshifted on many layouts, so = counts as + too; Shift then
-// makes the step fine. The keypad's keys do the same.
+// + and - step a whole BPM on every layout, whatever Shift or AltGr a layout
+// needs to type them (on a US keyboard + is Shift and =, so = counts as +
+// too); Ctrl, which no layout needs for them, makes the step fine. The
+// keypad's keys do the same.
 void testApp::tempoStepKey(int key, int mods) {
-    if (mods & (OF_KEY_MOD_CONTROL | OF_KEY_MOD_ALT)) return;
-    const bool fine = (mods & OF_KEY_MOD_SHIFT) != 0;
+    const bool fine = (mods & OF_KEY_MOD_CONTROL) != 0;
     // Under Link the steps go from the session's tempo as shown.
     const double from = link.sessionTempo() > 0 ? shownTempo().bpm() : 0;
     if (key == '+' || key == '=' || key == OF_KEY_KP_PLUS) scene.stepTempo(1, fine, from);

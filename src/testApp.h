@@ -92,7 +92,7 @@ private:
     bool windowKey(int key);
     bool historyKey(int key, int mods);
     bool sceneKey(int key, int mods);
-    // + and - (Shift: by 0.1 BPM); plain keys only, and a held key runs on.
+    // + and - (Ctrl: by 0.1 BPM), whatever else is held; a held key runs on.
     void tempoStepKey(int key, int mods);
     // Link and the tempo follow each other, the MIDI clock the tempo; once a
     // frame, before the scene's, so that its balls run on this frame's tempo.

@@ -61,9 +61,11 @@ def tempo_keys(ctx):
         scene.Sphere(5, (0, 0), [scene.element_at((0, 0), 0, 80, 0.5)])]))
     app.start()
     _dismiss_help(app)
-    # From the balls' own 83.56 BPM: 38 presses of + (the = key and the
-    # keypad's +) reach 121, one - comes back to 120.
-    app.xdo("key", "--delay", 40, *(["equal"] * 20 + ["KP_Add"] * 18 + ["minus"]))
+    # From the balls' own 83.56 BPM: 38 presses of + (the = key, + itself,
+    # which the US keymap types as Shift and =, and the keypad's +) reach 121,
+    # one - comes back to 120: each a whole BPM.
+    app.xdo("key", "--delay", 40,
+            *(["equal"] * 10 + ["plus"] * 10 + ["KP_Add"] * 18 + ["minus"]))
     app.wait_frames(10)
     bpm = _bpm_of(app.save_with_key())
     ctx.check("tempo: + and - set 120 BPM from the start", bpm == 120, "bpm %s" % bpm)

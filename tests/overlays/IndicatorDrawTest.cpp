@@ -104,14 +104,21 @@ TEST_F(IndicatorDrawTest, NoticesShowBottomLeftAndFadeOut) {
     EXPECT_EQ(at(margin + 2, top + 2)[0], 100);
 }
 
+// One format, so a tempo reads the same before and after a restart: 116.8
+// from the keys, and as it comes back a hair off (from the scene file's six
+// digits, a session's whole microseconds a beat, the frames' rate).
 TEST(TempoDisplayText, TheTempoAsAMusicianReadsIt) {
     Tempo tempo;
     EXPECT_EQ(TempoDisplay::text(tempo), "83.56 BPM");
     tempo.grid = true;  // no snapping without a tempo
     EXPECT_EQ(TempoDisplay::text(tempo), "83.56 BPM");
     tempo.setBpm(120, 0);
-    EXPECT_EQ(TempoDisplay::text(tempo), "120.0 BPM  grid");
+    EXPECT_EQ(TempoDisplay::text(tempo), "120.00 BPM  grid");
     tempo.grid = false;
+    for (double bpm : {116.8, 116.80003, 116.7999, 60e6 / 513699}) {
+        tempo.setBpm(bpm, 0);
+        EXPECT_EQ(TempoDisplay::text(tempo), "116.80 BPM") << bpm;
+    }
     tempo.setBpm(137.25, 0);
     EXPECT_EQ(TempoDisplay::text(tempo), "137.25 BPM");
 }

@@ -193,3 +193,50 @@ TEST_F(DisplayTest, TheOpenHelpCoversTheCornerMarksButNotTheNotices) {
     EXPECT_GT(differing(frame(false), frame(true), 0, W / 2, top), 50) << "the notice is hidden";
     ofTestUseRealClock();
 }
+
+// A notice too long for its row stops short of the red "not saved" mark and
+// "no sound": the marks' pixels are those of a frame without notices, and
+// the notice still shows, shortened, left of them (two notices, so that one
+// is in the marks' row).
+TEST_F(DisplayTest, ALongNoticeIsShortenedBeforeTheMarks) {
+    testApp app;
+    app.setup();
+    FontTools::loadFont(kFont, 64);
+    app.scene.infoScreen.isOpen = false;
+    app.notice.lines.clear();
+    ofTestSetElapsedTimeMillis(20000);
+    auto frame = [&] {
+        ofTestBeginFrame();
+        app.draw();
+        return ofTestReadPixels();
+    };
+    const int top = int(StatusMarks::rowTop()), h = int(ScreenText::lineHeight());
+    auto differing = [&](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                         int x0, int x1) {
+        std::vector<int> columns;
+        for (int x = x0; x < x1; ++x) {
+            for (int y = top; y < top + h; ++y) {
+                const size_t i = (size_t(y) * W + x) * 4;
+                if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const std::vector<unsigned char> none = frame();
+    app.marks.silent = app.marks.notSaved = true;
+    const std::vector<unsigned char> marked = frame();
+    const std::vector<int> marks = differing(none, marked, 0, W);
+    ASSERT_FALSE(marks.empty()) << "no marks drawn";
+    const int marksLeft = marks.front();
+
+    const std::string kept = "Scene not saved: the folder cannot be written; the last save is kept.";
+    app.notice.show(kept);
+    app.notice.show(kept);
+    const std::vector<unsigned char> shown = frame();
+    EXPECT_TRUE(differing(marked, shown, marksLeft, W).empty()) << "a notice covers a mark";
+    EXPECT_GT(differing(marked, shown, 0, marksLeft).size(), 50u) << "no notice in the marks' row";
+    ofTestUseRealClock();
+}

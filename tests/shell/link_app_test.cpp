@@ -82,8 +82,8 @@ public:
             seen.status = link.status();
             seen.snaps = MusicClock::tempo().snaps();
             seen.shown = TempoDisplay::text(shownTempo());
-            // Shift and + steps the session's tempo by a tenth.
-            ofAppStateSetKeyModifiers(OF_KEY_MOD_SHIFT);
+            // Ctrl and + steps the session's tempo by a tenth.
+            ofAppStateSetKeyModifiers(OF_KEY_MOD_CONTROL);
             keyPressed('+');
             ofAppStateSetKeyModifiers(0);
             stepAt = 1;
@@ -211,7 +211,7 @@ TEST_F(LinkAppTest, TheInstrumentTakesTheSessionsTempoAndGrid) {
     EXPECT_NEAR(MusicClock::tempo().bpm(), 137.5, 137.5 * 0.03)
         << "the session's, scaled to the frames";
     EXPECT_EQ(seen.status, "Link  1 peer");
-    EXPECT_EQ(seen.shown, "137.5 BPM  grid") << "the session's tempo shown";
+    EXPECT_EQ(seen.shown, "137.50 BPM  grid") << "the session's tempo shown";
     EXPECT_FALSE(seen.leftOn);
     EXPECT_NEAR(seen.stepped, 137.6, 0.001);
     EXPECT_DOUBLE_EQ(seen.tempoAfter, 137.6);

@@ -243,8 +243,9 @@ TEST_F(ShellTest, AHeldKeyActsOnceAndItsRepeatsSaveAtMostOnceASecond) {
     ofTestUseRealClock();
 }
 
-// + (or =, or the keypad's) and - step the tempo, by a tenth with Shift, and
-// run on while held; T and G act once per press; Ctrl chords leave the tempo.
+// + (or =, or the keypad's) and - step the tempo a whole BPM whatever Shift
+// or AltGr a layout needs to type them (US: + is Shift and =), by a tenth
+// with Ctrl, and run on while held; T and G act once per press.
 TEST_F(ShellTest, TempoKeysStepRunOnAndToggle) {
     const Tempo& tempo = MusicClock::tempo();
     ASSERT_FALSE(tempo.isSet());
@@ -252,14 +253,21 @@ TEST_F(ShellTest, TempoKeysStepRunOnAndToggle) {
     EXPECT_EQ(tempo.bpm(), 84);
     for (int i = 0; i < 3; ++i) press('=', 0, true);
     EXPECT_EQ(tempo.bpm(), 87) << "a held + runs on";
-    press(OF_KEY_KP_PLUS, OF_KEY_MOD_SHIFT, false);
-    EXPECT_DOUBLE_EQ(tempo.bpm(), 87.1);
+    const int shift = OF_KEY_MOD_SHIFT, ctrl = OF_KEY_MOD_CONTROL, altGr = OF_KEY_MOD_ALT;
+    struct Step {
+        int key, mods;
+        double bpm;
+    };
+    for (Step s : {Step{'=', shift, 88},  // + on a US keyboard
+                   Step{'+', shift, 89}, Step{'+', altGr, 90}, Step{'-', shift, 89},
+                   Step{OF_KEY_KP_PLUS, shift, 90}, Step{'=', ctrl | shift, 90.1},
+                   Step{OF_KEY_KP_PLUS, ctrl, 90.2}, Step{'-', ctrl, 90.1}}) {
+        press(s.key, s.mods, false);
+        EXPECT_DOUBLE_EQ(tempo.bpm(), s.bpm) << "key " << s.key << " mods " << s.mods;
+    }
     press('-', 0, false);
     press(OF_KEY_KP_MINUS, 0, true);
-    EXPECT_EQ(tempo.bpm(), 86) << "down to the next whole BPM, then one more";
-    press('-', OF_KEY_MOD_CONTROL, false);
-    press('+', OF_KEY_MOD_ALT, false);
-    EXPECT_EQ(tempo.bpm(), 86) << "chords are other commands";
+    EXPECT_EQ(tempo.bpm(), 89) << "down to the next whole BPM, then one more";
 
     press('g', 0, false);
     EXPECT_TRUE(tempo.snaps());

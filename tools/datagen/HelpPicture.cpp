@@ -216,7 +216,7 @@ void drawPage(Canvas& canvas, const TextRenderer& text) {
         {"F1 or ?", "this help, at any time"},
         {"Drop sound files", "new samples"},
         {"Ctrl+Q", "save and quit"},
-        {"+ and \xE2\x88\x92", "tempo, Shift: by 0.1 BPM"},
+        {"+ and \xE2\x88\x92", "tempo, Ctrl: by 0.1 BPM"},
         {"T", "tap the tempo"},
         {"G", "grid: new balls on sixteenths"},
         {"L", "Ableton Link on or off"},
