@@ -41,7 +41,7 @@ double heapMiB() {
 // Balls at random angles, each somewhere between the rim and its track's end
 // (two to fifteen steps), as a played sphere has them.
 std::unique_ptr<Sphere> sphereOf(int balls) {
-    auto s = std::make_unique<Sphere>(ofVec2f(0, 0), 0);
+    auto s = std::make_unique<Sphere>(Orbiloom::context, ofVec2f(0, 0), 0);
     ofSeedRandom(3);
     for (int i = 0; i < balls; ++i) {
         float a = ofRandom(0, 6.2831855f);

@@ -153,8 +153,8 @@ void BM_ElementFrames(benchmark::State& state) {
     for (int i = 0; i < 500; ++i) {
         float d = 310.0f + 40.0f * float(i % 5);  // tracks of 80 to 240 units
         // Sample 9 is not in the bank: the element runs without a sound.
-        elements.push_back(std::make_unique<SphereElement>(ofVec2f(0, 0), ofVec2f(d, 0), 0.5f,
-                                                           -7 * i, loaded ? 0 : 9));
+        elements.push_back(std::make_unique<SphereElement>(
+            Orbiloom::context, ofVec2f(0, 0), ofVec2f(d, 0), 0.5f, -7 * i, loaded ? 0 : 9));
     }
     std::vector<float> out(2 * 800);
     double now = 0;

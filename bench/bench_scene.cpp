@@ -109,7 +109,7 @@ public:
         ofSeedRandom(7);
         for (int i = 0; i < spheres; ++i) {
             ofVec2f cell((i % cols + 0.5f) * W / cols, (i / cols + 0.5f) * H / rows);
-            Sphere* s = new Sphere(Orbiloom::tView.screenToWorld(cell), i % 8);
+            Sphere* s = new Sphere(Orbiloom::context, Orbiloom::tView.screenToWorld(cell), i % 8);
             for (int b = 0; b < balls; ++b) {
                 float a = ofRandom(0, 6.2831855f);
                 float reach = Orbiloom::sphereRadius + 40 * std::floor(ofRandom(2, 11));

@@ -95,7 +95,7 @@ std::unique_ptr<Orbiloom> makeScene(int spheres) {
     const int cols = static_cast<int>(std::ceil(std::sqrt(spheres)));
     for (int i = 0; i < spheres; ++i) {
         ofVec2f c(-14000 + 28000.0f * (i % cols) / cols, -14000 + 28000.0f * (i / cols) / cols);
-        Sphere* s = new Sphere(c, 0);
+        Sphere* s = new Sphere(Orbiloom::context, c, 0);
         for (int b = 0; b < ballsPerSphere; ++b) {
             float a = ofRandom(0, 6.2831855f);
             float reach = Orbiloom::sphereRadius + 40 * std::floor(ofRandom(2, 11));

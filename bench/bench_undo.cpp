@@ -29,13 +29,14 @@ enum Edit { DeleteSphere, MoveSphere, AddBall, SetSlider };
 
 struct Scene {
     std::vector<Sphere*> spheres;
-    UndoHistory history;
+    UndoHistory history{Orbiloom::context};
 
     Scene(int sphereCount, int ballsPerSphere) {
         Orbiloom::setClassTunables();
         Orbiloom::zoomLevel = 1;
         for (int i = 0; i < sphereCount; ++i) {
-            auto* s = new Sphere(ofVec2f(1000.0f * (i % 10), 1000.0f * (i / 10)), i % 8);
+            auto* s = new Sphere(Orbiloom::context, ofVec2f(1000.0f * (i % 10), 1000.0f * (i / 10)),
+                                 i % 8);
             for (int j = 0; j < ballsPerSphere; ++j) {
                 float a = 6.2831853f * j / ballsPerSphere;
                 float d = 300 + 80 + 40 * (j % 5);

@@ -8,24 +8,25 @@
 #include "Sampler.h"
 #include "Sphere.h"
 
-float Orbiloom::sphereRadius = 0;
-float Orbiloom::ballRadius = 0;
+SceneContext Orbiloom::context;
+float& Orbiloom::sphereRadius = Orbiloom::context.geometry.sphereRadius;
+float& Orbiloom::ballRadius = Orbiloom::context.geometry.ballRadius;
 float Orbiloom::maxCenterSphereDistance = 0;
-float Orbiloom::sliderStartBorder = 0;
-float Orbiloom::sliderEndBorder = 0;
-float Orbiloom::sliderSize = 0;
-float Orbiloom::grabDistanceMultiply = 0;
-float Orbiloom::ballStep = 0;
-float Orbiloom::sliderRes = 0;
-float Orbiloom::bounceSpeed = 0;
-float Orbiloom::screenBorder = 0;
-int Orbiloom::zoomLevel = 0;
-float Orbiloom::level0Percent = 0;
-float Orbiloom::level1Percent = 0;
-float Orbiloom::level2Percent = 0;
-TangibleView Orbiloom::tView;
-ofTexture Orbiloom::texSphereOutside;
-ofTexture Orbiloom::texSphereInside;
+float& Orbiloom::sliderStartBorder = Orbiloom::context.geometry.sliderStartBorder;
+float& Orbiloom::sliderEndBorder = Orbiloom::context.geometry.sliderEndBorder;
+float& Orbiloom::sliderSize = Orbiloom::context.geometry.sliderSize;
+float& Orbiloom::grabDistanceMultiply = Orbiloom::context.geometry.grabDistanceMultiply;
+float& Orbiloom::ballStep = Orbiloom::context.geometry.ballStep;
+float& Orbiloom::sliderRes = Orbiloom::context.geometry.sliderRes;
+float& Orbiloom::bounceSpeed = Orbiloom::context.geometry.bounceSpeed;
+float& Orbiloom::screenBorder = Orbiloom::context.geometry.screenBorder;
+int& Orbiloom::zoomLevel = Orbiloom::context.zoomLevel;
+float& Orbiloom::level0Percent = Orbiloom::context.level0Percent;
+float& Orbiloom::level1Percent = Orbiloom::context.level1Percent;
+float& Orbiloom::level2Percent = Orbiloom::context.level2Percent;
+TangibleView& Orbiloom::tView = Orbiloom::context.view;
+ofTexture& Orbiloom::texSphereOutside = Orbiloom::context.pictures.outside;
+ofTexture& Orbiloom::texSphereInside = Orbiloom::context.pictures.inside;
 
 namespace {
 
@@ -109,17 +110,8 @@ void Orbiloom::setup(bool withPictures) {
 }
 
 void Orbiloom::setClassTunables() {
-    sphereRadius = 300;
-    ballRadius = 50;
+    context.geometry = SceneGeometry();
     maxCenterSphereDistance = silenceDistance(ofGetWidth(), ofGetHeight());
-    sliderStartBorder = 20;
-    sliderEndBorder = 15;
-    sliderSize = 15;
-    grabDistanceMultiply = 2.5f;
-    ballStep = Tempo::stepUnits;
-    sliderRes = 36;
-    bounceSpeed = Tempo::freeSpeed;
-    screenBorder = 30;
 }
 
 float Orbiloom::silenceDistance(int w, int h) {
@@ -404,54 +396,25 @@ void Orbiloom::zoomView(ofVec2f p, float factor) {
 }
 
 void Orbiloom::drawSphereIn(ofVec2f c, float r) {
-    if (texSphereInside.isAllocated()) texSphereInside.draw(c.x - r, c.y - r, 2 * r, 2 * r);
+    context.pictures.drawInside(c, r);
 }
 
 void Orbiloom::drawSphereOut(ofVec2f c, float r) {
-    if (texSphereOutside.isAllocated()) texSphereOutside.draw(c.x - r, c.y - r, 2 * r, 2 * r);
+    context.pictures.drawOutside(c, r);
 }
 
 bool Orbiloom::isPointOutside(ofVec2f p) {
-    const ofVec2f s = tView.worldToScreen(p);
-    const float b = screenBorder;
-    const float w = static_cast<float>(ofGetWidth());
-    const float h = static_cast<float>(ofGetHeight());
-    return s.x < b || s.x > w - b || s.y < b || s.y > h - b;
+    return context.isPointOutside(p);
 }
 
 bool Orbiloom::isSphereOutside(const Sphere* sphere) {
-    const float s = tView.scale;
-    const ofVec2f t = tView.translation;
-    const float w = static_cast<float>(ofGetWidth());
-    const float h = static_cast<float>(ofGetHeight());
-    return sphere->boundsMin.x * s + t.x > w || sphere->boundsMin.y * s + t.y > h ||
-           sphere->boundsMax.x * s + t.x < 0 || sphere->boundsMax.y * s + t.y < 0;
+    return context.isSquareOutside(sphere->boundsMin, sphere->boundsMax);
 }
 
 ofVec2f Orbiloom::getClosestPoint(ofVec2f a, ofVec2f b, ofVec2f p) {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float lengthSquared = dx * dx + dy * dy;
-    // A zero-length segment has only one point to offer.
-    if (lengthSquared == 0) return a;
-    const float u = ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared;
-    if (u > 1) return b;
-    if (u <= 0) return a;
-
-    // Inner points are whole numbers, rounded by adding 0.5 and truncating
-    // toward zero (so negative coordinates round up).
-    const double ud = u;
-    const double x = b.x * ud + a.x * (1 - ud) + 0.5;
-    const double y = b.y * ud + a.y * (1 - ud) + 0.5;
-    return ofVec2f(static_cast<float>(static_cast<int>(x)),
-                   static_cast<float>(static_cast<int>(y)));
+    return SceneGeometry::closestPoint(a, b, p);
 }
 
 void Orbiloom::drawLine(ofVec2f from, ofVec2f to, float width) {
-    const float length = (from - to).length();
-    ofPushMatrix();
-    ofTranslate(from.x, from.y, 0);
-    ofRotate(ofRadToDeg(atan2f(to.y - from.y, to.x - from.x)), 0, 0, 1);
-    ofRect(0, -0.5f * width, length, width);
-    ofPopMatrix();
+    SpherePictures::drawLine(from, to, width);
 }

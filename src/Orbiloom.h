@@ -3,13 +3,15 @@
 // the info screen; runs the zoom-level machine (0 zoomed in, 1 middle, 2 zoomed
 // out) with its blend weights, sets each sphere's volume from its distance to
 // the window centre, and routes one-finger gestures to whoever should get them.
-// Tunables and shared drawing helpers are class-wide.
+// Tunables, the view and the pictures are class-wide, in the context the
+// spheres are handed.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "InfoScreen.h"
 #include "SampleSelector.h"
+#include "SceneContext.h"
 #include "TangibleView.h"
 #include "Tempo.h"
 #include "Timer.h"
@@ -40,32 +42,31 @@ public:
     float zoomLevel0Threshold = 0;  // normalised zoom above which level 0 holds
     float zoomLevel2Threshold = 0;  // normalised zoom below which level 2 holds
     InfoScreen infoScreen;
-    ofVec2f windowSize;   // window points the size-dependent values were made for
-    UndoHistory history;  // the musician's edits
+    ofVec2f windowSize;            // window points the size-dependent values were made for
+    UndoHistory history{context};  // the musician's edits
     // The scene file: in the data folder, or an absolute path (offline rendering).
     std::string sceneFileName = "orbiloom.dat";
 
-    // Class-wide tunables (world units unless noted), set by setup.
-    static float sphereRadius;
-    static float ballRadius;
+    // What the spheres are handed: measures, view, zoom level, pictures. The
+    // names below are the controller's own handles on its values.
+    static SceneContext context;
+    static float& sphereRadius;
+    static float& ballRadius;
     static float maxCenterSphereDistance;  // window px at which a sphere falls silent
-    static float sliderStartBorder;
-    static float sliderEndBorder;
-    static float sliderSize;
-    static float grabDistanceMultiply;
-    static float ballStep;
-    static float sliderRes;
-    static float bounceSpeed;
-    static float screenBorder;                                 // window px
-    static int zoomLevel;                                      // 0, 1 or 2
-    static float level0Percent, level1Percent, level2Percent;  // blend weights 0..1
-    static TangibleView tView;
-    static ofTexture texSphereOutside;
-    static ofTexture texSphereInside;
-    // The sphere pictures leave room for the rim's soft edge around their disc,
-    // whose radius is 1/1.23 of the picture's half side: a disc of radius r is
-    // drawn in a square of half side pictureScale x r.
-    static constexpr float pictureScale = 1.23f;
+    static float& sliderStartBorder;
+    static float& sliderEndBorder;
+    static float& sliderSize;
+    static float& grabDistanceMultiply;
+    static float& ballStep;
+    static float& sliderRes;
+    static float& bounceSpeed;
+    static float& screenBorder;                                   // window px
+    static int& zoomLevel;                                        // 0, 1 or 2
+    static float &level0Percent, &level1Percent, &level2Percent;  // blend weights 0..1
+    static TangibleView& tView;
+    static ofTexture& texSphereOutside;
+    static ofTexture& texSphereInside;
+    static constexpr float pictureScale = SceneGeometry::pictureScale;
 
     // Without pictures (offline rendering, where nothing is drawn) the scene,
     // its view and its sound are set up alike; no picture is read or made.
@@ -161,9 +162,7 @@ public:
     // without a window): its zoom limits and canvas bounds, shown at full size
     // and easing out to 0.3 about the window's centre.
     void setupStartView();
-    // Positions in a scene file beyond this many world units (or not finite)
-    // would overflow the geometry; such spheres and elements are skipped.
-    static constexpr double maxWorldCoordinate = 1e7;
+    static constexpr double maxWorldCoordinate = SceneGeometry::maxWorldCoordinate;
 
 private:
     static void reportMissingSamples(const std::map<int, std::string>& missing);

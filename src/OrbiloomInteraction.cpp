@@ -219,7 +219,7 @@ void Orbiloom::onSamplePreview(SampleSelectorEventArgs& args) {
 
 void Orbiloom::onSampleSelected(SampleSelectorEventArgs& args) {
     ofVec2f worldPoint = tView.screenToWorld(args.position);
-    spheres.push_back(new Sphere(worldPoint, args.sample));
+    spheres.push_back(new Sphere(context, worldPoint, args.sample));
     history.recordCreated(spheres, spheres.back());
 }
 

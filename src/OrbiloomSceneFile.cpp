@@ -165,8 +165,8 @@ void Orbiloom::load() {
         double y = xml.getValue("centerY", 0.0);
         if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= maxWorldCoordinate &&
             std::fabs(y) <= maxWorldCoordinate) {
-            Sphere* sphere =
-                new Sphere(ofVec2f(static_cast<float>(x), static_cast<float>(y)), sampleId);
+            Sphere* sphere = new Sphere(
+                context, ofVec2f(static_cast<float>(x), static_cast<float>(y)), sampleId);
             spheres.push_back(sphere);
             if (!Sampler::hasSound(sampleId)) {
                 missing.emplace(sampleId, xml.getValue("sampleId", std::string()));

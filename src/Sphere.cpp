@@ -11,13 +11,12 @@
 #include "BallClusters.h"
 #include "FontTools.h"
 #include "MusicClock.h"
-#include "Orbiloom.h"
 #include "SampleLook.h"
 
 namespace {
 
 bool isSaneCoordinate(double v) {
-    return std::isfinite(v) && std::fabs(v) <= Orbiloom::maxWorldCoordinate;
+    return std::isfinite(v) && std::fabs(v) <= SceneGeometry::maxWorldCoordinate;
 }
 
 // The element recomputes its track end from the saved one, which the file
@@ -64,7 +63,8 @@ double readStarted(ofxXmlSettings* xml) {
 
 }  // namespace
 
-Sphere::Sphere(ofVec2f center, int sampleId) : center(center), sampleId(sampleId) {
+Sphere::Sphere(const SceneContext& scene, ofVec2f center, int sampleId)
+    : center(center), sampleId(sampleId), scene(&scene) {
     growTimer.start(400);
     updateBounds();
 }
@@ -85,10 +85,10 @@ void Sphere::update() {
                 it = elements.erase(it);
             }
         }
-        if (Orbiloom::getZoomLevel() != 2) isDragged = false;
+        if (scene->zoomLevel != 2) isDragged = false;
     }
     bool wasOnScreen = onScreen;
-    onScreen = !Orbiloom::isSphereOutside(this);
+    onScreen = !scene->isSquareOutside(boundsMin, boundsMax);
     // Off screen the elements are not updated, so not heard; on return
     // their next update sounds them again.
     if (wasOnScreen && !onScreen) {
@@ -107,27 +107,27 @@ void Sphere::setSample(int id) {
 void Sphere::draw() {
     if (!onScreen) return;
     // Grown in, the pictures show discs of the sphere's radius.
-    float g = growTimer.getProgress() * Orbiloom::pictureScale;
-    float r = Orbiloom::sphereRadius;
-    float w0 = Orbiloom::getLevel0Percent();
+    float g = growTimer.getProgress() * SceneGeometry::pictureScale;
+    float r = scene->geometry.sphereRadius;
+    float w0 = scene->level0Percent;
     // The grey pictures take the sample's colour; the open inside a paler one.
     const ofColor tint = SampleLook::tint(sampleId);
     if (w0 != 0) {
         ofFill();
         ofSetColor((tint.r + 255) / 2, (tint.g + 255) / 2, (tint.b + 255) / 2,
                    static_cast<int>(w0 * 255));
-        Orbiloom::drawSphereIn(center, r * g);
+        scene->pictures.drawInside(center, r * g);
     }
     for (SphereElement* e : elements) e->draw();
     // The outside image lies over the elements, hiding their inner parts as far
     // as its alpha goes.
     if (w0 < 1) {
         ofSetColor(tint.r, tint.g, tint.b, static_cast<int>((1 - w0) * 255));
-        Orbiloom::drawSphereOut(center, g * r);
+        scene->pictures.drawOutside(center, g * r);
     }
-    float w2 = Orbiloom::getLevel2Percent();
+    float w2 = scene->level2Percent;
     if (w2 > 0 && !elements.empty()) drawConnections(w2);
-    if (w0 > 0) drawName(w0 * g / Orbiloom::pictureScale);
+    if (w0 > 0) drawName(w0 * g / SceneGeometry::pictureScale);
 }
 
 // Zoomed in, the sample's name stands above the open sphere, in its colour.
@@ -137,11 +137,11 @@ void Sphere::drawName(float alpha) {
     const ofColor tint = SampleLook::tint(sampleId);
     const float scale = 0.75f;
     ofPushMatrix();
-    ofTranslate(center.x, center.y - Orbiloom::sphereRadius - 45, 0);
+    ofTranslate(center.x, center.y - scene->geometry.sphereRadius - 45, 0);
     ofScale(scale, scale, 1);
     ofSetColor(tint.r, tint.g, tint.b, static_cast<int>(ofClamp(alpha, 0, 1) * 255));
     FontTools::drawText(
-        SampleLook::shortened(name, 4 * Orbiloom::sphereRadius / scale, FontTools::font));
+        SampleLook::shortened(name, 4 * scene->geometry.sphereRadius / scale, FontTools::font));
     ofPopMatrix();
 }
 
@@ -179,7 +179,7 @@ void Sphere::drawConnections(float w2) {
 // the cell, are left out.
 void Sphere::drawClusterConnections(const std::vector<ofVec2f>& balls, float span, float w2) {
     thread_local BallClusters gathered;
-    const float point = 1.0f / std::max(Orbiloom::tView.scale, 1e-6f);
+    const float point = 1.0f / std::max(scene->view.scale, 1e-6f);
     gathered.gather(balls, center, point, maxClusters);
     const std::vector<BallClusters::Cluster>& c = gathered.clusters();
     for (std::size_t i = 0; i < c.size(); ++i) {
@@ -204,14 +204,14 @@ void Sphere::setVolume(float volume) {
 
 void Sphere::onTouch(ofVec2f p) {
     SphereElement* found = nullptr;
-    int level = Orbiloom::getZoomLevel();
-    if (level == 1) found = getElementByBall(p, Orbiloom::grabDistanceMultiply);
-    if (level == 0) found = getElementBySlider(p, Orbiloom::grabDistanceMultiply);
+    int level = scene->zoomLevel;
+    if (level == 1) found = getElementByBall(p, scene->geometry.grabDistanceMultiply);
+    if (level == 0) found = getElementBySlider(p, scene->geometry.grabDistanceMultiply);
     if (found) grabbedElement = found;
 }
 
 void Sphere::onDrag(ofVec2f p) {
-    int level = Orbiloom::getZoomLevel();
+    int level = scene->zoomLevel;
     if (level == 2) {
         if (!isDragged) dragOffset = center - p;
         isDragged = true;
@@ -230,14 +230,14 @@ void Sphere::onDrag(ofVec2f p) {
 }
 
 void Sphere::onRelease(ofVec2f p) {
-    int level = Orbiloom::getZoomLevel();
-    if (level == 2 && Orbiloom::isPointOutside(p) && isDragged) {
+    int level = scene->zoomLevel;
+    if (level == 2 && scene->isPointOutside(p) && isDragged) {
         alive = false;
         for (SphereElement* e : elements) e->cancelImpacts();
     }
     // A ball track released inside the disc removes its element, whether or
     // not it was dragged.
-    if (level == 1 && (p - center).length() < Orbiloom::sphereRadius && grabbedElement) {
+    if (level == 1 && (p - center).length() < scene->geometry.sphereRadius && grabbedElement) {
         grabbedElement->alive = false;
     }
     if (grabbedElement) grabbedElement->onRelease();
@@ -252,9 +252,9 @@ void Sphere::onUndoDrag() {
 
 SphereElement* Sphere::getElementByBall(ofVec2f p, float multiply) {
     SphereElement* best = nullptr;
-    float limit = multiply * Orbiloom::ballRadius;
+    float limit = multiply * scene->geometry.ballRadius;
     for (SphereElement* e : elements) {
-        ofVec2f q = Orbiloom::getClosestPoint(e->ballStart, e->ballEnd, p);
+        ofVec2f q = SceneGeometry::closestPoint(e->ballStart, e->ballEnd, p);
         float d = (q - p).length();
         // Strict, so that of two equally near elements the earlier one wins.
         if (d < limit) {
@@ -267,7 +267,7 @@ SphereElement* Sphere::getElementByBall(ofVec2f p, float multiply) {
 
 SphereElement* Sphere::getElementBySlider(ofVec2f p, float multiply) {
     SphereElement* best = nullptr;
-    float limit = multiply * Orbiloom::ballRadius;
+    float limit = multiply * scene->geometry.ballRadius;
     for (SphereElement* e : elements) {
         float d = (e->sliderPos - p).length();
         if (d < limit) {
@@ -279,14 +279,16 @@ SphereElement* Sphere::getElementBySlider(ofVec2f p, float multiply) {
 }
 
 SphereElement* Sphere::addElement(ofVec2f ballPoint, float sliderPercent, double started) {
-    elements.push_back(new SphereElement(center, ballPoint, sliderPercent, started, sampleId));
+    elements.push_back(
+        new SphereElement(*scene, center, ballPoint, sliderPercent, started, sampleId));
     return elements.back();
 }
 
 void Sphere::updateBounds() {
-    float h = Orbiloom::sphereRadius;
+    float h = scene->geometry.sphereRadius;
     for (SphereElement* e : elements) {
-        h = std::max(h, e->ballDistance + Orbiloom::sphereRadius + 2 * Orbiloom::ballRadius);
+        h = std::max(
+            h, e->ballDistance + scene->geometry.sphereRadius + 2 * scene->geometry.ballRadius);
     }
     boundsMin = center - ofVec2f(h, h);
     boundsMax = center + ofVec2f(h, h);

@@ -5,6 +5,7 @@
 // 0 sets sliders. Removal is deferred through `alive`.
 #include <vector>
 
+#include "SceneContext.h"
 #include "SphereElement.h"
 #include "Timer.h"
 #include "ofMain.h"
@@ -27,7 +28,8 @@ public:
     bool onScreen = true;
     Timer growTimer;  // 400 ms grow-in
 
-    Sphere(ofVec2f center, int sampleId);
+    // The scene hands down what its spheres read of it; it outlives them.
+    Sphere(const SceneContext& scene, ofVec2f center, int sampleId);
     ~Sphere();
     Sphere(const Sphere&) = delete;
     Sphere& operator=(const Sphere&) = delete;
@@ -48,8 +50,10 @@ public:
     void updateBounds();
     void save(ofxXmlSettings* xml);
     void load(ofxXmlSettings* xml);
+    const SceneContext& context() const { return *scene; }
 
 private:
+    const SceneContext* scene;
     void drawConnections(float w2);  // lines between near balls, zoomed out
     void drawClusterConnections(const std::vector<ofVec2f>& balls, float span, float w2);
     void drawName(float alpha);  // zoomed in; alpha 0..1

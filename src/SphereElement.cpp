@@ -7,7 +7,6 @@
 
 #include "FontTools.h"
 #include "MusicClock.h"
-#include "Orbiloom.h"
 #include "SampleLook.h"
 
 namespace {
@@ -24,8 +23,8 @@ const float dragLabelDistance = 260;
 // 210/36 as 5.83333) come back at the step it was saved at, while a random
 // value still rounds down; it grows with the value because the printing error
 // does. Computed in double with floor so that no value overflows an int.
-float quantiseSlider(float value) {
-    double res = Orbiloom::sliderRes;
+float quantiseSlider(float value, float sliderRes) {
+    double res = sliderRes;
     if (res <= 0) return value;
     double steps = static_cast<double>(value) * res;
     double tolerance = std::max(1e-4, std::fabs(steps) * 1e-5);
@@ -42,15 +41,16 @@ void setAlphaColor(int r, int g, int b, float alpha) {
 
 }  // namespace
 
-SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, double started,
-                             int sampleId)
+SphereElement::SphereElement(const SceneContext& scene, ofVec2f center, ofVec2f ballPoint,
+                             float sliderPercent, double started, int sampleId)
     : sampleId(sampleId),
       center(center),
-      sliderPercent(quantiseSlider(sliderPercent)),
-      sliderLength(Orbiloom::sphereRadius -
-                   (Orbiloom::sliderEndBorder + Orbiloom::sliderStartBorder)),
+      sliderPercent(quantiseSlider(sliderPercent, scene.geometry.sliderRes)),
+      sliderLength(scene.geometry.sphereRadius -
+                   (scene.geometry.sliderEndBorder + scene.geometry.sliderStartBorder)),
       started(started),
-      voice(sampleId) {
+      voice(sampleId),
+      scene(&scene) {
     // A ball point inside the disc still gives a sounding element: the track
     // takes the shortest length in that direction.
     placeBall(ballPoint);
@@ -59,16 +59,16 @@ SphereElement::SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPerc
 
 void SphereElement::layout() {
     ofVec2f u = direction(angle);
-    float r = Orbiloom::sphereRadius;
-    ballStart = center + u * (r + Orbiloom::ballRadius);
-    ballEnd = ballStart + u * (ballDistance - Orbiloom::ballRadius);
-    sliderStart = center + u * Orbiloom::sliderStartBorder;
-    sliderEnd = center + u * (r - Orbiloom::sliderEndBorder);
+    float r = scene->geometry.sphereRadius;
+    ballStart = center + u * (r + scene->geometry.ballRadius);
+    ballEnd = ballStart + u * (ballDistance - scene->geometry.ballRadius);
+    sliderStart = center + u * scene->geometry.sliderStartBorder;
+    sliderEnd = center + u * (r - scene->geometry.sliderEndBorder);
     sliderPos = sliderStart + (sliderEnd - sliderStart) * sliderPercent;
 }
 
 void SphereElement::setBall(ofVec2f p) {
-    if (Orbiloom::getZoomLevel() != 1) return;
+    if (scene->zoomLevel != 1) return;
     cancelImpacts();
     if (!ballDragged) {
         undoAngle = angle;
@@ -82,14 +82,14 @@ void SphereElement::setBall(ofVec2f p) {
 }
 
 bool SphereElement::placeBall(ofVec2f p) {
-    float r = Orbiloom::sphereRadius;
+    float r = scene->geometry.sphereRadius;
     float d = (center - p).length();
     angle = atan2f(p.y - center.y, p.x - center.x);
 
     // The track end snaps to the nearest step beyond the rim (halves go
     // outward) and never comes closer than two steps, so the ball always has
     // room to fall. floor instead of an int cast keeps huge inputs defined.
-    float s = Orbiloom::ballStep;
+    float s = scene->geometry.ballStep;
     double e = std::max(d - r, s / 2);
     double snapped = s > 0 ? std::floor((e + s / 2.0) / s) * s : e;
     ballDistance = std::max(static_cast<float>(snapped), 2 * s);
@@ -104,7 +104,7 @@ void SphereElement::updatePositions(ofVec2f c) {
 }
 
 void SphereElement::setSlider(ofVec2f p) {
-    if (Orbiloom::getZoomLevel() != 0) return;
+    if (scene->zoomLevel != 0) return;
     if (!sliderDragged) undoSliderPercent = sliderPercent;
     sliderDragged = true;
 
@@ -121,7 +121,7 @@ void SphereElement::setSlider(ofVec2f p) {
     } else {
         value = dStart / len;
     }
-    sliderPercent = quantiseSlider(value);
+    sliderPercent = quantiseSlider(value, scene->geometry.sliderRes);
     sliderPos = sliderStart + (sliderEnd - sliderStart) * sliderPercent;
 }
 
@@ -133,7 +133,7 @@ void SphereElement::update() {
     // In double: a `started` read from a file is held within 2^53 ms (also
     // ahead of this run's clock), and a float phase would drift after days.
     double elapsed = now - started;
-    double phase = std::fmod(Orbiloom::bounceSpeed * elapsed / ballDistance, 2 * pi);
+    double phase = std::fmod(scene->geometry.bounceSpeed * elapsed / ballDistance, 2 * pi);
     if (phase < 0) phase += 2 * pi;
 
     double c = std::cos(phase);
@@ -166,7 +166,7 @@ void SphereElement::update() {
 }
 
 double SphereElement::period() const {
-    return pi * ballDistance / Orbiloom::bounceSpeed;
+    return pi * ballDistance / scene->geometry.bounceSpeed;
 }
 
 double SphereElement::impactTime(long long k) const {
@@ -181,36 +181,36 @@ void SphereElement::draw() {
     if (!active) return;
     float t = flashTimer.getProgress();
     float f = 1 - t;
-    float br = static_cast<float>(Orbiloom::ballRadius * (1 + 0.3 * f));
-    float w0 = Orbiloom::getLevel0Percent();
-    float w1 = Orbiloom::getLevel1Percent();
-    float w2 = Orbiloom::getLevel2Percent();
+    float br = static_cast<float>(scene->geometry.ballRadius * (1 + 0.3 * f));
+    float w0 = scene->level0Percent;
+    float w1 = scene->level1Percent;
+    float w2 = scene->level2Percent;
 
     if (w0 > 0) drawLevel0(w0, t, f, br);
     if (w1 > 0) drawLevel1(w1, br);
     if (w2 > 0) {
         ofNoFill();
         setAlphaColor(0, 0, 0, w2 * 255 * f);
-        double radius = Orbiloom::sphereRadius * 1.1 * (sliderPercent + 1.0);
+        double radius = scene->geometry.sphereRadius * 1.1 * (sliderPercent + 1.0);
         ofCircle(center.x, center.y, 0, static_cast<float>(radius));
     }
 }
 
 void SphereElement::drawLevel0(float w0, float t, float f, float br) {
-    float s = Orbiloom::sliderSize;
+    float s = scene->geometry.sliderSize;
     ofFill();
     setAlphaColor(0, 0, 0, w0 * 200);
-    Orbiloom::drawLine(sliderEnd, ballPos, 6);
+    SpherePictures::drawLine(sliderEnd, ballPos, 6);
     const ofColor tint = SampleLook::tint(sampleId);
     setAlphaColor(tint.r, tint.g, tint.b, w0 * 255);
-    Orbiloom::drawSphereOut(ballPos, Orbiloom::pictureScale * br);
+    scene->pictures.drawOutside(ballPos, SceneGeometry::pictureScale * br);
     ofNoFill();
     setAlphaColor(255, 255, 255, w0 * 100);
-    Orbiloom::drawLine(sliderStart, sliderEnd, s);
+    SpherePictures::drawLine(sliderStart, sliderEnd, s);
     // The flash bar: from the knob to the rim, thinning to nothing over the flash.
     ofFill();
     ofSetColor(255, 0, 0, 255);
-    Orbiloom::drawLine(sliderPos, sliderEnd, s * f);
+    SpherePictures::drawLine(sliderPos, sliderEnd, s * f);
     ofNoFill();
     setAlphaColor(255, 255, 255, ofMap(t, 0, 1, 255, 60, true) * w0);
     ofCircle(center.x, center.y, 0, (center - sliderPos).length());
@@ -226,15 +226,15 @@ void SphereElement::drawLevel0(float w0, float t, float f, float br) {
 void SphereElement::drawLevel1(float w1, float br) {
     ofFill();
     setAlphaColor(0, 0, 0, w1 * 200);
-    Orbiloom::drawLine(sliderEnd, ballPos, 6);
+    SpherePictures::drawLine(sliderEnd, ballPos, 6);
     setAlphaColor(0, 0, 0, w1 * 128);
-    Orbiloom::drawLine(sliderEnd, ballEnd, 2);
+    SpherePictures::drawLine(sliderEnd, ballEnd, 2);
     ofNoFill();
     setAlphaColor(0, 0, 0, w1 * 60);
-    ofCircle(center.x, center.y, 0, Orbiloom::sphereRadius + ballDistance);
+    ofCircle(center.x, center.y, 0, scene->geometry.sphereRadius + ballDistance);
     const ofColor tint = SampleLook::tint(sampleId);
     setAlphaColor(tint.r, tint.g, tint.b, w1 * 255);
-    Orbiloom::drawSphereOut(ballPos, br * Orbiloom::pictureScale);
+    scene->pictures.drawOutside(ballPos, br * SceneGeometry::pictureScale);
     ofFill();
     setAlphaColor(255, 0, 0, w1 * 166);
     drawStepLabel();
@@ -283,7 +283,8 @@ void drawUpright(const std::string& label, float degrees) {
 }  // namespace
 
 void SphereElement::drawStepLabel() {
-    float steps = Orbiloom::ballStep > 0 ? std::floor(ballDistance / Orbiloom::ballStep) : 0;
+    float steps =
+        scene->geometry.ballStep > 0 ? std::floor(ballDistance / scene->geometry.ballStep) : 0;
     const std::string& label = stepLabelText(static_cast<long long>(steps));
     const float turn = ofRadToDeg(angle) + 90;
     ofPushMatrix();

@@ -7,6 +7,7 @@
 // sounds come from its BallVoice, which the audio side plays on their exact
 // frames, so the rhythm does not depend on the frame rate. Main thread only.
 #include "BallVoice.h"
+#include "SceneContext.h"
 #include "Timer.h"
 #include "ofMain.h"
 
@@ -43,8 +44,9 @@ public:
     // not skipped. It flashes the ball; the sound comes from the voice.
     bool frameTrigger = false;
 
-    SphereElement(ofVec2f center, ofVec2f ballPoint, float sliderPercent, double started,
-                  int sampleId);
+    // The scene hands down what the element reads of it; it outlives the element.
+    SphereElement(const SceneContext& scene, ofVec2f center, ofVec2f ballPoint, float sliderPercent,
+                  double started, int sampleId);
     ~SphereElement() = default;
     SphereElement(const SphereElement&) = delete;
     SphereElement& operator=(const SphereElement&) = delete;
@@ -69,6 +71,7 @@ public:
     double impactTime(long long k) const;
 
 private:
+    const SceneContext* scene;
     // Sets the direction and the snapped track length from a point the ball
     // was dragged to, and lays the element out; true when the point lies
     // outside the disc. Reads no zoom level, so construction can use it.

@@ -4,21 +4,20 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "Orbiloom.h"
 #include "Sphere.h"
 #include "SphereElement.h"
 
 namespace {
 
 // Where the element's layout puts the track's end, worked out the same way.
-ofVec2f laidOutEnd(const SphereElement& e) {
+ofVec2f laidOutEnd(const SceneGeometry& g, const SphereElement& e) {
     ofVec2f u(cosf(e.angle), sinf(e.angle));
-    ofVec2f ballStart = e.center + u * (Orbiloom::sphereRadius + Orbiloom::ballRadius);
-    return ballStart + u * (e.ballDistance - Orbiloom::ballRadius);
+    ofVec2f ballStart = e.center + u * (g.sphereRadius + g.ballRadius);
+    return ballStart + u * (e.ballDistance - g.ballRadius);
 }
 
-ElementState stateOf(const SphereElement& e) {
-    bool laidOut = e.ballEnd == laidOutEnd(e);
+ElementState stateOf(const SceneGeometry& g, const SphereElement& e) {
+    bool laidOut = e.ballEnd == laidOutEnd(g, e);
     return {e.started,       e.angle, e.ballDistance,
             e.sliderPercent, laidOut, laidOut ? ofVec2f() : e.ballEnd};
 }
@@ -46,8 +45,10 @@ struct BallHash {
 // track, slider and rhythm are the old ones to the last bit.
 SphereElement* build(const Sphere& sphere, const ElementState& s) {
     ofVec2f u(cosf(s.angle), sinf(s.angle));
-    ofVec2f end = sphere.center + u * (Orbiloom::sphereRadius + s.ballDistance);
-    auto* e = new SphereElement(sphere.center, end, s.sliderPercent, s.started, sphere.sampleId);
+    const SceneContext& scene = sphere.context();
+    ofVec2f end = sphere.center + u * (scene.geometry.sphereRadius + s.ballDistance);
+    auto* e =
+        new SphereElement(scene, sphere.center, end, s.sliderPercent, s.started, sphere.sampleId);
     e->angle = s.angle;
     e->ballDistance = s.ballDistance;
     e->sliderPercent = s.sliderPercent;
@@ -60,7 +61,7 @@ bool holdsTheSameBalls(const Sphere& sphere, const ElementList& wanted) {
     if (sphere.elements.size() != wanted.size()) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const SphereElement& e = *sphere.elements[i];
-        if (!e.alive || !sameBall(stateOf(e), wanted[i])) return false;
+        if (!e.alive || !sameBall(stateOf(sphere.context().geometry, e), wanted[i])) return false;
     }
     return true;
 }
@@ -72,7 +73,7 @@ void bringElementsTo(Sphere& sphere, const ElementList& wanted) {
     spare.reserve(sphere.elements.size());
     for (SphereElement* e : sphere.elements) {
         if (e->alive) {
-            spare.emplace(stateOf(*e), e);
+            spare.emplace(stateOf(sphere.context().geometry, *e), e);
         } else {
             if (sphere.grabbedElement == e) sphere.grabbedElement = nullptr;
             delete e;
@@ -119,7 +120,7 @@ SphereState capture(const Sphere& sphere) {
     auto elements = std::make_shared<ElementList>();
     elements->reserve(sphere.elements.size());
     for (const SphereElement* e : sphere.elements) {
-        if (e->alive) elements->push_back(stateOf(*e));
+        if (e->alive) elements->push_back(stateOf(sphere.context().geometry, *e));
     }
     return {sphere.sampleId, sphere.center, std::move(elements)};
 }
@@ -144,8 +145,11 @@ void dropRemoved(std::vector<Sphere*>& spheres) {
     }
 }
 
-Sphere* put(std::vector<Sphere*>& spheres, int index, const SphereState& state, bool replace) {
-    if (!replace) spheres.insert(spheres.begin() + index, new Sphere(state.center, state.sampleId));
+Sphere* put(const SceneContext& scene, std::vector<Sphere*>& spheres, int index,
+            const SphereState& state, bool replace) {
+    if (!replace) {
+        spheres.insert(spheres.begin() + index, new Sphere(scene, state.center, state.sampleId));
+    }
     Sphere& sphere = *spheres[index];
     sphere.isDragged = false;
     // Every element opens the sphere's one sample: checked on disk once.

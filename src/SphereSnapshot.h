@@ -10,6 +10,7 @@
 #include "ofMain.h"
 
 class Sphere;
+class SceneContext;
 
 struct ElementState {
     double started = 0;       // musical ms at phase 0
@@ -61,9 +62,10 @@ int liveIndex(const std::vector<Sphere*>& spheres, const Sphere* sphere);
 void dropRemoved(std::vector<Sphere*>& spheres);
 
 // Makes the scene hold `state` at `index` (with no spheres marked for
-// removal): inserts a sphere when `replace` is false, otherwise brings the
-// sphere there to the state. Returns the sphere.
-Sphere* put(std::vector<Sphere*>& spheres, int index, const SphereState& state, bool replace);
+// removal): inserts a sphere made in `scene` when `replace` is false,
+// otherwise brings the sphere there to the state. Returns the sphere.
+Sphere* put(const SceneContext& scene, std::vector<Sphere*>& spheres, int index,
+            const SphereState& state, bool replace);
 
 // Deletes the sphere at `index` with its elements, which stops their sounds.
 void remove(std::vector<Sphere*>& spheres, int index);

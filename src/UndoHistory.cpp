@@ -187,7 +187,7 @@ bool UndoHistory::apply(std::vector<Sphere*>& spheres, int index,
         return false;
     }
     if (to) {
-        SphereSnapshot::put(spheres, index, *to, from.has_value());
+        SphereSnapshot::put(*scene, spheres, index, *to, from.has_value());
     } else {
         SphereSnapshot::remove(spheres, index);
     }

@@ -17,6 +17,9 @@
 
 class UndoHistory {
 public:
+    // Spheres that undo or redo brings back are made in `scene`, which outlives the history.
+    explicit UndoHistory(const SceneContext& scene) : scene(&scene) {}
+
     static constexpr std::size_t maxSteps = 500;
     static constexpr std::size_t maxBytes = 16u << 20;  // all steps together
 
@@ -47,6 +50,7 @@ public:
     void clear();
 
 private:
+    const SceneContext* scene;
     struct Step {
         const char* what;  // "sphere moved"
         int index;         // among the live spheres; -1 for a tempo step

@@ -217,7 +217,7 @@ TEST_F(DataFoldersTest, UnwritableFolderIsReportedAndTheInstrumentPlaysOn) {
     Orbiloom scene;
     scene.sceneFileName = DataFolders::scene();
     scene.setup(false);
-    scene.spheres.push_back(new Sphere(ofVec2f(0, 0), 1));
+    scene.spheres.push_back(new Sphere(Orbiloom::context, ofVec2f(0, 0), 1));
 
     // Saving says that it failed; nothing lands in the shipped folder.
     scene.save();

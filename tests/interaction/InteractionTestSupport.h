@@ -35,7 +35,7 @@ protected:
     }
 
     Sphere* addSphere(ofVec2f center) {
-        scene.spheres.push_back(new Sphere(center, 0));
+        scene.spheres.push_back(new Sphere(Orbiloom::context, center, 0));
         return scene.spheres.back();
     }
 
@@ -43,7 +43,8 @@ protected:
     // slider knob sits at knob (world units).
     static SphereElement* addElement(Sphere* s, ofVec2f trackStart, ofVec2f trackEnd,
                                      ofVec2f knob) {
-        SphereElement* e = new SphereElement(s->center, trackEnd, 0.5f, 0, s->sampleId);
+        SphereElement* e =
+            new SphereElement(Orbiloom::context, s->center, trackEnd, 0.5f, 0, s->sampleId);
         e->ballStart = trackStart;
         e->ballEnd = e->ballPos = trackEnd;
         e->sliderPos = knob;

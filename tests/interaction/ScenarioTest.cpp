@@ -99,7 +99,7 @@ TEST_F(ScenarioTest, HelpThenSelectorThenBallAddedAndRemoved) {
 TEST_F(ScenarioTest, SliderSetZoomedInAndSphereDeletedZoomedOut) {
     const ofVec2f middle(640, 360);
     scene.infoScreen.isOpen = false;
-    Sphere* sphere = new Sphere(Orbiloom::tView.screenToWorld(middle), 0);
+    Sphere* sphere = new Sphere(Orbiloom::context, Orbiloom::tView.screenToWorld(middle), 0);
     scene.spheres.push_back(sphere);
     SphereElement* e = sphere->addElement(sphere->center + ofVec2f(500, 0), 0.0f, 1000);
     ASSERT_NE(e, nullptr);

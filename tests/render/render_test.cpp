@@ -486,7 +486,7 @@ TEST_F(Render, BallsMadeOnTheGridSoundOnSixteenths) {
         Orbiloom::tView.left.set(641, 360);
         scene.toggleGrid();
         scene.setTempoFromOutside(120);
-        Sphere* sphere = new Sphere(ofVec2f(0, 0), 0);
+        Sphere* sphere = new Sphere(Orbiloom::context, ofVec2f(0, 0), 0);
         scene.spheres.push_back(sphere);
         long long t = 500;
         for (int steps : {2, 3, 4, 5}) {

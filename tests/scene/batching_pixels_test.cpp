@@ -115,7 +115,7 @@ protected:
         for (int j = 0; j < g.ny; ++j) {
             for (int i = 0; i < g.nx; ++i) {
                 const ofVec2f c(i * g.dx - 300, j * g.dy - 200);
-                Sphere* s = new Sphere(c, (j * g.nx + i) % 8);
+                Sphere* s = new Sphere(Orbiloom::context, c, (j * g.nx + i) % 8);
                 for (int k = 0; k < g.per; ++k) {
                     const float a = 6.2831853f * k / g.per;
                     const float reach = Orbiloom::sphereRadius + 80;

@@ -101,7 +101,7 @@ TEST_F(SceneFrameTest, BandPulsesDarkOnlyWhileASphereIsHeld) {
     Orbiloom::level0Percent = 1;
     Orbiloom::level2Percent = 1;
     const int free = pixelAt(drawFrame(), W, W / 2, 15).r;
-    Sphere held(ofVec2f(0, 0), 0);
+    Sphere held(Orbiloom::context, ofVec2f(0, 0), 0);
     scene->grabbedSphere = &held;
     // sin(now * 0.01) is -1 at 471 ms, 0 at 0 ms and 1 at 157 ms: band alpha 0, 15 and 29.
     const struct {

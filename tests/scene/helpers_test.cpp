@@ -22,7 +22,7 @@ TEST_F(SceneTest, PointIsOutsideOnlyPastTheInnerEdgeOfTheBand) {
 
 TEST_F(SceneTest, SphereIsOutsideOnlyWhenItsSquareLiesWhollyBeyondAnEdge) {
     SceneTest::showView(0.5f, 100, 0);
-    Sphere sphere(ofVec2f(0, 0), 0);
+    Sphere sphere(Orbiloom::context, ofVec2f(0, 0), 0);
     // Window x = 100 + 0.5 * world x, window y = 0.5 * world y.
     const struct {
         ofVec2f min, max;

@@ -69,8 +69,9 @@ TEST_F(SceneTest, VolumeFallsWithTheDrawnDistanceFromTheWindowCentre) {
     } cases[] = {
         {{300, 150}, 1}, {{300 + 192, 150}, 0.5f}, {{300, 150 - 384}, 0}, {{-900, 150}, 0}};
     for (const auto& c : cases) {
-        Sphere* s = new Sphere(c.center, 0);
-        s->elements.push_back(new SphereElement(c.center, c.center + ofVec2f(400, 0), 0.5f, 0, 0));
+        Sphere* s = new Sphere(Orbiloom::context, c.center, 0);
+        s->elements.push_back(
+            new SphereElement(Orbiloom::context, c.center, c.center + ofVec2f(400, 0), 0.5f, 0, 0));
         s->elements[0]->volume = 0.77f;
         scene->spheres.push_back(s);
     }
@@ -82,7 +83,8 @@ TEST_F(SceneTest, VolumeFallsWithTheDrawnDistanceFromTheWindowCentre) {
 }
 
 TEST_F(SceneTest, DeadSpheresAreRemovedBeforeTheNextDraw) {
-    for (int i = 0; i < 4; ++i) scene->spheres.push_back(new Sphere(ofVec2f(i * 700, 0), i));
+    for (int i = 0; i < 4; ++i)
+        scene->spheres.push_back(new Sphere(Orbiloom::context, ofVec2f(i * 700, 0), i));
     Sphere* survivor = scene->spheres[2];
     Sphere* last = scene->spheres[3];
     scene->spheres[0]->alive = false;

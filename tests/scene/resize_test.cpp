@@ -13,8 +13,9 @@ void resizeWindow(Orbiloom& scene, int w, int h) {
 }
 
 Sphere* soundingSphere(Orbiloom& scene, ofVec2f center) {
-    Sphere* s = new Sphere(center, 0);
-    s->elements.push_back(new SphereElement(center, center + ofVec2f(400, 0), 0.5f, 0, 0));
+    Sphere* s = new Sphere(Orbiloom::context, center, 0);
+    s->elements.push_back(
+        new SphereElement(Orbiloom::context, center, center + ofVec2f(400, 0), 0.5f, 0, 0));
     s->elements[0]->volume = 0.77f;
     scene.spheres.push_back(s);
     return s;

@@ -203,7 +203,7 @@ TEST_F(SceneTest, HomeShowsEverySphereAtTheMiddleLevel) {
         SCOPED_TRACE(c.what);
         for (Sphere* s : scene->spheres) delete s;
         scene->spheres.clear();
-        for (ofVec2f p : c.centres) scene->spheres.push_back(new Sphere(p, 0));
+        for (ofVec2f p : c.centres) scene->spheres.push_back(new Sphere(Orbiloom::context, p, 0));
         if (std::string(c.what) == "a sphere with a long ball") {
             scene->spheres[0]->addElement(ofVec2f(300 + 1200, 0), 0, 0);
             scene->spheres[0]->updateBounds();

@@ -68,7 +68,7 @@ TEST_F(SceneFileTest, WritesTheExampleByteForByte) {
     auto scene = startScene();
     Orbiloom::tView.center.set(448, 252);
     Orbiloom::tView.left.set(448.3f, 252);
-    Sphere* s = new Sphere(ofVec2f(-120.5f, 310), 2);
+    Sphere* s = new Sphere(Orbiloom::context, ofVec2f(-120.5f, 310), 2);
     scene->spheres.push_back(s);
     SphereElement* e = s->addElement(ofVec2f(-18.7f, 452.25f), 10.0f / 36, 53211);
     e->ballEnd.set(-18.7f, 452.25f);
@@ -114,19 +114,19 @@ TEST_F(SceneFileTest, LoadThenSaveGivesTheSameFile) {
         auto scene = startScene();
         Orbiloom::tView.center.set(-1234.5f, 321);
         Orbiloom::tView.left.set(-1233.75f, 321);
-        Sphere* a = new Sphere(ofVec2f(1000, -2000), 1);
+        Sphere* a = new Sphere(Orbiloom::context, ofVec2f(1000, -2000), 1);
         scene->spheres.push_back(a);
         a->addElement(ofVec2f(1420, -2000), 0.5f, 1200);
         a->addElement(ofVec2f(1268.7f, -1731.3f), 1, -5);
         a->addElement(ofVec2f(-333.3f, 777.7f), 35.0f / 36, 2000000000);
-        Sphere* b = new Sphere(ofVec2f(-0.25f, 7.125f), 0);
+        Sphere* b = new Sphere(Orbiloom::context, ofVec2f(-0.25f, 7.125f), 0);
         scene->spheres.push_back(b);
         for (int i = 0; i <= 36; i++) {
             float angle = i * 0.17f;
             b->addElement(b->center + ofVec2f(cosf(angle), sinf(angle)) * (310 + 37.0f * i),
                           i / 36.0f, i * 1000);
         }
-        scene->spheres.push_back(new Sphere(ofVec2f(5, 5), 7));
+        scene->spheres.push_back(new Sphere(Orbiloom::context, ofVec2f(5, 5), 7));
         scene->save();
     }
     std::string first = readFile("orbiloom.dat");
@@ -161,7 +161,7 @@ TEST_F(SceneFileTest, NumbersPrintWithSixDigitsAndReadBack) {
         std::filesystem::remove(path("orbiloom.dat"));
         {
             auto scene = startScene();
-            scene->spheres.push_back(new Sphere(ofVec2f(k.value, 0), 0));
+            scene->spheres.push_back(new Sphere(Orbiloom::context, ofVec2f(k.value, 0), 0));
             scene->save();
         }
         std::string line = std::string("    <centerX>") + k.text + "</centerX>\n";
@@ -355,7 +355,7 @@ TEST_F(SceneFileTest, SavingWaitsForTheSceneToBeRead) {
 TEST_F(SceneFileTest, FailedSaveKeepsTheOldFileWhole) {
     writeFile("orbiloom.dat", readFixture("example.dat"));
     auto scene = startScene();
-    scene->spheres.push_back(new Sphere(ofVec2f(1, 2), 3));
+    scene->spheres.push_back(new Sphere(Orbiloom::context, ofVec2f(1, 2), 3));
 
     // A file size limit makes the write fail even for a privileged user.
     struct rlimit old;
@@ -485,7 +485,7 @@ TEST_F(SceneFileTest, PhaseOriginsBeyondTheIntRangeAreKept) {
     const long long late = 3000000000LL;
     {
         auto scene = startScene();
-        Sphere* s = new Sphere(ofVec2f(0, 0), 0);
+        Sphere* s = new Sphere(Orbiloom::context, ofVec2f(0, 0), 0);
         scene->spheres.push_back(s);
         ofTestSetElapsedTimeMillis(late);
         s->onDrag(ofVec2f(420, 0));
@@ -509,7 +509,7 @@ TEST_F(SceneFileTest, TheTempoElementIsWrittenReadOrAbsent) {
         auto scene = startScene();
         Orbiloom::tView.center.set(448, 252);
         Orbiloom::tView.left.set(448.3f, 252);
-        Sphere* s = new Sphere(ofVec2f(-120.5f, 310), 2);
+        Sphere* s = new Sphere(Orbiloom::context, ofVec2f(-120.5f, 310), 2);
         scene->spheres.push_back(s);
         SphereElement* e = s->addElement(ofVec2f(-18.7f, 452.25f), 10.0f / 36, 53211.5);
         e->ballEnd.set(-18.7f, 452.25f);
@@ -631,8 +631,8 @@ TEST_F(SceneFileTest, TheOldReaderReadsANewFile) {
         auto scene = startScene();
         scene->setTempoFromOutside(120);
         scene->toggleGrid();
-        Sphere* a = new Sphere(ofVec2f(0, 0), 1);
-        Sphere* b = new Sphere(ofVec2f(2000, -500), 3);
+        Sphere* a = new Sphere(Orbiloom::context, ofVec2f(0, 0), 1);
+        Sphere* b = new Sphere(Orbiloom::context, ofVec2f(2000, -500), 3);
         scene->spheres.push_back(a);
         scene->spheres.push_back(b);
         long long t = 1000;

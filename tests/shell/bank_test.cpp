@@ -124,7 +124,7 @@ std::vector<std::string> BankTest::elementFiles() {
     Orbiloom::zoomLevel = 1;
     std::vector<std::string> files;
     for (int id = 0; id < static_cast<int>(Sampler::samples.size()); ++id) {
-        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0.5f, 0, id);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(400, 0), 0.5f, 0, id);
         e.update();
         std::vector<ofSoundSourceInfo> sources = ofSoundGetSources();
         files.push_back(sources.empty() ? "-" : fileName(sources.back().path));

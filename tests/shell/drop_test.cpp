@@ -189,7 +189,7 @@ TEST_F(DropTest, ANewSampleSoundsFromANewSphere) {
     EXPECT_EQ(app->scene.selector.numSamples, 3);
 
     ofTestSetElapsedTimeMillis(0);
-    Sphere sphere(ofVec2f(0, 0), 2);
+    Sphere sphere(Orbiloom::context, ofVec2f(0, 0), 2);
     sphere.addElement(ofVec2f(400, 0), 0.5f, 0);
     bool heard = false;
     for (int t = 0; t < 1000 && !heard; t += 16) {

@@ -78,7 +78,7 @@ void drawReference(const Sphere& s, float w2) {
 }  // namespace
 
 TEST_F(ConnectionsTest, EveryOrderedPairOfNearBallsInOrder) {
-    Sphere s(ofVec2f(640, 360), 0);
+    Sphere s(Orbiloom::context, ofVec2f(640, 360), 0);
     ofSeedRandom(11);
     for (int i = 0; i < 12; ++i) {
         float a = ofRandom(0, 6.2831855f);
@@ -116,7 +116,7 @@ TEST_F(ConnectionsTest, EveryOrderedPairOfNearBallsInOrder) {
 // frame, so what it holds shows in the heap after the drawing.
 TEST_F(ConnectionsTest, ScratchGrowsWithTheBallsNotWithTheirPairs) {
     const int balls = 6000;
-    Sphere s(ofVec2f(640, 360), 0);
+    Sphere s(Orbiloom::context, ofVec2f(640, 360), 0);
     for (int i = 0; i < balls; ++i) s.addElement(ofVec2f(1000, 360), 0.5f, 0);
     s.updateBounds();
     // Far apart, so that no pair is near enough for a line, and the balls
@@ -145,7 +145,7 @@ TEST_F(ConnectionsTest, ManyBallsLookAsTheirPairsWouldLook) {
     const Case cases[] = {{Sphere::maxPairedBalls + 1, 0.1f}, {600, 0.15f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balls);
-        Sphere s(ofVec2f(0, 0), 0);
+        Sphere s(Orbiloom::context, ofVec2f(0, 0), 0);
         addBallsOnTracks(s, c.balls, 5);
         for (SphereElement* e : s.elements) e->active = false;  // lines alone
         ofTestSetElapsedTimeMillis(5000);
@@ -171,7 +171,7 @@ TEST_F(ConnectionsTest, ManyBallsLookAsTheirPairsWouldLook) {
 // of each other: what it queues for drawing stays small. Pair by pair, 2,000
 // balls would queue four million lines (hundreds of megabytes).
 TEST_F(ConnectionsTest, ThousandsOfNearBallsQueueFewLines) {
-    Sphere s(ofVec2f(0, 0), 0);
+    Sphere s(Orbiloom::context, ofVec2f(0, 0), 0);
     addBallsOnTracks(s, 2000, 9);
     for (SphereElement* e : s.elements) e->active = false;
     Orbiloom::tView.scale = 0.1f;

@@ -37,7 +37,7 @@ protected:
     // One element pointing right from the window centre, ball resting at its
     // track end (x 1020), just after an impact so the flash shows.
     std::vector<unsigned char> drawOneElement(float w0, float w1, float w2, bool onScreen = true) {
-        Sphere s(ofVec2f(640, 360), 0);
+        Sphere s(Orbiloom::context, ofVec2f(640, 360), 0);
         SphereElement* e = s.addElement(ofVec2f(950, 360), 0, 0);
         e->update();
         e->flashTimer.start(e->flashDuration);
@@ -99,7 +99,7 @@ TEST_F(SphereDrawTest, TheSpherePictureIsTintedBySampleColour) {
     ofColor seen[2];
     for (int id : {0, 1}) {
         ofTestSetElapsedTimeMillis(0);
-        Sphere s(ofVec2f(640, 360), id);
+        Sphere s(Orbiloom::context, ofVec2f(640, 360), id);
         s.growTimer.start(1);
         ofTestSetElapsedTimeMillis(1000);  // grown
         ofTestBeginFrame();
@@ -128,7 +128,7 @@ TEST_F(SphereDrawTest, AStepLabelBelowTheSphereReadsUpright) {
     if (!FontTools::font.isLoaded()) GTEST_SKIP() << "DejaVu Sans is not installed";
     Orbiloom::level1Percent = 1;
     // Four steps (160 units) beyond the rim, straight down: the label "4".
-    Sphere s(ofVec2f(640, 120), 0);
+    Sphere s(Orbiloom::context, ofVec2f(640, 120), 0);
     SphereElement* e = s.addElement(ofVec2f(640, 120 + 300 + 160), 0, 0);
     ASSERT_NEAR(e->ballEnd.y, 580, 0.5);
     ofTestBeginFrame();
@@ -179,7 +179,7 @@ TEST_F(SphereDrawTest, ZoomedInTheSphereShowsItsSampleNameAboveIt) {
         return n;
     };
     ofTestSetElapsedTimeMillis(0);
-    Sphere s(ofVec2f(640, 420), 0);
+    Sphere s(Orbiloom::context, ofVec2f(640, 420), 0);
     s.growTimer.start(1);
     ofTestSetElapsedTimeMillis(1000);  // grown
     int seen[2];

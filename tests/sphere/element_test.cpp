@@ -70,7 +70,7 @@ TEST_F(ElementTest, BallSnapsToStepsBeyondTheRimNeverBelowTwoSteps) {
     ofVec2f c(100, 50);
     for (const Case& k : cases) {
         ofVec2f p(c.x + 300 + k.beyondRim, c.y);
-        SphereElement e(c, p, 0, 0, 0);
+        SphereElement e(Orbiloom::context, c, p, 0, 0, 0);
         EXPECT_FLOAT_EQ(e.ballDistance, k.expected) << "beyond rim " << k.beyondRim;
         // A new element starts active; a drag to the point decides.
         EXPECT_TRUE(e.active);
@@ -81,7 +81,7 @@ TEST_F(ElementTest, BallSnapsToStepsBeyondTheRimNeverBelowTwoSteps) {
 
 TEST_F(ElementTest, LayoutLiesAlongTheDirectionFromTheCentre) {
     ofVec2f c(100, 50);
-    SphereElement e(c, ofVec2f(410, 50), 0.5f, 0, 0);
+    SphereElement e(Orbiloom::context, c, ofVec2f(410, 50), 0.5f, 0, 0);
     EXPECT_FLOAT_EQ(e.angle, 0);
     EXPECT_EQ(e.ballStart, ofVec2f(450, 50));
     EXPECT_EQ(e.ballEnd, ofVec2f(480, 50));
@@ -91,7 +91,7 @@ TEST_F(ElementTest, LayoutLiesAlongTheDirectionFromTheCentre) {
     EXPECT_FLOAT_EQ(e.sliderLength, 265);
 
     // Straight up (y down on screen), 130 beyond the rim: three steps.
-    SphereElement up(ofVec2f(0, 0), ofVec2f(0, -430), 0, 0, 0);
+    SphereElement up(Orbiloom::context, ofVec2f(0, 0), ofVec2f(0, -430), 0, 0, 0);
     EXPECT_FLOAT_EQ(up.ballDistance, 120);
     EXPECT_NEAR(up.ballEnd.x, 0, 1e-3);
     EXPECT_NEAR(up.ballEnd.y, -420, 1e-3);
@@ -109,7 +109,7 @@ TEST_F(ElementTest, ConstructionPlacesTheBallAtEveryZoomLevel) {
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
         Orbiloom::zoomLevel = level;
-        SphereElement e(ofVec2f(0, 0), ofVec2f(0, 410), 0.5f, 0, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(0, 410), 0.5f, 0, 0);
         EXPECT_FLOAT_EQ(e.ballDistance, 120);
         EXPECT_NEAR(e.ballEnd.y, 420, 1e-3);
         EXPECT_NEAR(e.sliderPos.y, 152.5f, 1e-3);
@@ -124,7 +124,7 @@ TEST_F(ElementTest, SliderValueRoundsDownToOneOf37Steps) {
         float given, expected;
     } cases[] = {{0.999f, 35 * step}, {1, 1}, {0, 0}, {0.5f, 0.5f}, {0.49f, 17 * step}};
     for (const Case& k : cases) {
-        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), k.given, 0, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(400, 0), k.given, 0, 0);
         EXPECT_FLOAT_EQ(e.sliderPercent, k.expected) << "given " << k.given;
     }
     // Every step, printed with six significant digits as the scene file keeps
@@ -133,7 +133,8 @@ TEST_F(ElementTest, SliderValueRoundsDownToOneOf37Steps) {
     for (int i = 0; i <= 36 * 1000; i += (i < 36 * 20 ? 1 : 7)) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", static_cast<double>(static_cast<float>(i) / 36));
-        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), std::strtof(text, nullptr), 0, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(400, 0),
+                        std::strtof(text, nullptr), 0, 0);
         EXPECT_FLOAT_EQ(e.sliderPercent, i * step) << "step " << i << " printed as " << text;
     }
 }
@@ -153,7 +154,7 @@ TEST_F(ElementTest, SetSliderUsesTheDistanceFromTheInnerEnd) {
     };
     Orbiloom::zoomLevel = 0;
     for (const Case& k : cases) {
-        SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0, 0, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(400, 0), 0, 0, 0);
         e.setSlider(k.p);
         float want = std::floor(k.expected * 36 + 1e-4f) / 36;
         EXPECT_FLOAT_EQ(e.sliderPercent, want) << k.p.x << ", " << k.p.y;
@@ -162,7 +163,7 @@ TEST_F(ElementTest, SetSliderUsesTheDistanceFromTheInnerEnd) {
 }
 
 TEST_F(ElementTest, EachControlMovesOnlyAtItsZoomLevel) {
-    SphereElement e(ofVec2f(0, 0), ofVec2f(400, 0), 0.25f, 0, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(400, 0), 0.25f, 0, 0);
     ofVec2f ballEnd = e.ballEnd;
     for (int level : {0, 2}) {
         Orbiloom::zoomLevel = level;
@@ -183,7 +184,7 @@ TEST_F(ElementTest, EachControlMovesOnlyAtItsZoomLevel) {
 // had when it was rendered.
 TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
     ofTestSetElapsedTimeMillis(1000);
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0.5f, 1000, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0.5f, 1000, 0);
     ASSERT_FLOAT_EQ(e.ballDistance, 80);
     ASSERT_TRUE(e.voice.isLoaded());
     e.setVolume(0.5f);
@@ -207,7 +208,7 @@ TEST_F(ElementTest, ImpactsSoundOnceEach359msWithVolumeAndSpeed) {
 
 TEST_F(ElementTest, MissingSampleBouncesAndFlashesInSilence) {
     // Only sfx/0.wav exists in the test data folder.
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 9);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 9);
     EXPECT_FALSE(e.voice.isLoaded());
     EXPECT_TRUE(soundTimes(e, 0, 200).empty());
     EXPECT_EQ(e.flashTimer.duration, e.flashDuration);  // the impact at 180 flashed
@@ -215,7 +216,7 @@ TEST_F(ElementTest, MissingSampleBouncesAndFlashesInSilence) {
 }
 
 TEST_F(ElementTest, BallBouncesBetweenTrackEndAndRim) {
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
     ofTestSetElapsedTimeMillis(0);
     e.update();
     EXPECT_NEAR(e.ballPos.x, 380, 1e-3);  // resting at the track end
@@ -238,7 +239,7 @@ TEST_F(ElementTest, FirstUpdateNeverSounds) {
         ofSoundClockSetOfflineOrigin(19000);
         std::vector<float> lead(2 * 48000);
         ofSoundRender(lead.data(), 48000);  // musical time 1000 ms at 20000
-        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 1000 - age, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0, 1000 - age, 0);
         std::vector<double> times = soundTimes(e, 20000, 20400);
         ASSERT_FALSE(times.empty()) << "age " << age;
         EXPECT_GT(times[0], 1000) << "age " << age;
@@ -250,7 +251,7 @@ TEST_F(ElementTest, FirstUpdateNeverSounds) {
 // apart the frame rule skips the second. The sound does not follow the
 // frames: every impact is heard on its own frame.
 TEST_F(ElementTest, SignChangesInConsecutiveFramesFlashOnceAndEveryImpactSounds) {
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
     // Clock values (ballDistance 80, impacts at 179.5, 538.6, 897.6): 0 rests,
     // 200 past the first impact, 600 past the second, 1000 past the third.
     struct Frame {
@@ -273,7 +274,7 @@ TEST_F(ElementTest, SignChangesInConsecutiveFramesFlashOnceAndEveryImpactSounds)
 }
 
 TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0, 0, 0);
     expectImpacts(soundTimes(e, 0, 200), {179.52});  // then the ball rises, cos negative
     soundTimes(e, 201, 300);
     e.onRelease();
@@ -290,7 +291,7 @@ TEST_F(ElementTest, GrabbingPinsThePhaseWithoutSounding) {
 TEST_F(ElementTest, StartedAheadOfTheClockStillBounces) {
     // Written by an earlier run that had run longer than this one.
     ofTestSetElapsedTimeMillis(500);
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 0, 500 + 100000, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 0, 500 + 100000, 0);
     std::vector<double> times = soundTimes(e, 500, 2500);
     ASSERT_GE(times.size(), 4u);
     for (size_t i = 1; i < times.size(); i++) {
@@ -302,7 +303,7 @@ TEST_F(ElementTest, StartedAheadOfTheClockStillBounces) {
 }
 
 TEST_F(ElementTest, UndoRestoresBallAndSliderAsBeforeTheDrag) {
-    SphereElement e(ofVec2f(0, 0), ofVec2f(410, 0), 10 * step, 123, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(410, 0), 10 * step, 123, 0);
     e.onRelease();  // the constructor's placement is not a drag
     ASSERT_FLOAT_EQ(e.ballDistance, 120);
 
@@ -341,7 +342,7 @@ TEST_F(ElementTest, UndoRestoresBallAndSliderAsBeforeTheDrag) {
 // the grid, or without a tempo, the ball starts where it was let go.
 TEST_F(ElementTest, ABallLetGoOnTheGridImpactsOnSixteenths) {
     const ofVec2f c(640, 360);
-    Sphere sphere(c, 0);
+    Sphere sphere(Orbiloom::context, c, 0);
     const double sixteenth = 125;
     for (bool grid : {true, false}) {
         MusicClock::tempo().setBpm(120, 0);

@@ -117,7 +117,7 @@ TEST_F(RhythmTest, ImpactsLandOnTheirFramesWhateverTheFrames) {
         ofSoundResetForTesting();
         const double t0 = 100000.3;
         Stream s(t0 - 50);  // musical time 50 ms at the first frame
-        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 100000, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 100000, 0);
         s.frames(frameTimes(t0, 6, c.gaps), [&](double) { e.update(); });
         // From the block after the first update on; the last block may hold
         // an impact's first frames only.
@@ -134,7 +134,7 @@ TEST_F(RhythmTest, ImpactsLandOnTheirFramesWhateverTheFrames) {
 // frame.
 TEST_F(RhythmTest, GrabSilencesTheBallUntilItsRelease) {
     Stream s(0);
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
     long grabbedAt = -1;
     double releasedAt = -1;
     s.frames(frameTimes(1, 4, {1000.0 / 17}), [&](double t) {
@@ -163,7 +163,7 @@ TEST_F(RhythmTest, GrabSilencesTheBallUntilItsRelease) {
 // speed, and every impact before it at the old one.
 TEST_F(RhythmTest, SliderChangeReachesTheNextImpact) {
     Stream s(0);
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
     long changed = -1;
     s.frames(frameTimes(1, 3, {1000.0 / 17}), [&](double t) {
         if (changed < 0 && t >= 1000) {
@@ -189,7 +189,7 @@ TEST_F(RhythmTest, SliderChangeReachesTheNextImpact) {
 // block on, before the scene deletes the sphere.
 TEST_F(RhythmTest, SphereDeletedSoundsNoMore) {
     Stream s(0);
-    Sphere sphere(mid, 0);
+    Sphere sphere(Orbiloom::context, mid, 0);
     sphere.addElement(mid + ofVec2f(310, 0), 1.0f, 0);
     sphere.onRelease(mid + ofVec2f(1000, 0));
     long deletedAt = -1;
@@ -221,7 +221,7 @@ TEST_F(RhythmTest, ASampleChangeKeepsEveryImpactOnItsFrame) {
     ofSoundResetForTesting();
     const double t0 = 100000.3;
     Stream s(t0 - 50);
-    SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 100000, 0);
+    SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 100000, 0);
     const double change = t0 + 2000;
     s.frames(frameTimes(t0, 5, {1000.0 / 60}), [&](double t) {
         if (t >= change && e.sampleId == 0) e.setSample(1);
@@ -266,7 +266,7 @@ TEST_F(RhythmTest, ATempoChangeKeepsEveryBallsPhase) {
         ofSoundResetForTesting();
         MusicClock::tempo().reset();
         Stream s(0);
-        SphereElement e(ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
+        SphereElement e(Orbiloom::context, ofVec2f(0, 0), ofVec2f(310, 0), 1.0f, 0, 0);
         double changedAt = -1;
         s.frames(frameTimes(1, 5, {1000.0 / 60}), [&](double t) {
             e.update();

@@ -14,7 +14,7 @@ const ofVec2f mid(640, 360);
 class SphereTest : public DataFolderTest {};
 
 TEST_F(SphereTest, BoundsFollowTheLongestTrackAndOnlyAtRelease) {
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     EXPECT_EQ(s.boundsMin, mid - ofVec2f(300, 300));
     EXPECT_EQ(s.boundsMax, mid + ofVec2f(300, 300));
     EXPECT_EQ(s.getElementByBall(mid, 100), nullptr);
@@ -29,7 +29,7 @@ TEST_F(SphereTest, BoundsFollowTheLongestTrackAndOnlyAtRelease) {
 }
 
 TEST_F(SphereTest, HitTestsTakeTheNearestAndKeepTheEarlierOnATie) {
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     SphereElement* right = s.addElement(mid + ofVec2f(310, 0), 0, 0);    // track x 990..1020
     SphereElement* twin = s.addElement(mid + ofVec2f(310, 0), 0, 0);     // the same track
     SphereElement* down = s.addElement(mid + ofVec2f(0, 310), 0.5f, 0);  // y 710..740
@@ -48,7 +48,7 @@ TEST_F(SphereTest, HitTestsTakeTheNearestAndKeepTheEarlierOnATie) {
 }
 
 TEST_F(SphereTest, TouchGrabsByBallAtLevelOneAndBySliderAtLevelZero) {
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     SphereElement* e = s.addElement(mid + ofVec2f(310, 0), 0.5f, 0);
     s.onRelease(mid + ofVec2f(1000, 0));
 
@@ -73,7 +73,7 @@ TEST_F(SphereTest, TouchGrabsByBallAtLevelOneAndBySliderAtLevelZero) {
 }
 
 TEST_F(SphereTest, FirstDragAtLevelOneCreatesAnElementThatFollows) {
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     ofTestSetElapsedTimeMillis(4321);
     s.onTouch(mid + ofVec2f(320, 0));
     s.onDrag(mid + ofVec2f(320, 0));
@@ -97,7 +97,7 @@ TEST_F(SphereTest, FirstDragAtLevelOneCreatesAnElementThatFollows) {
 }
 
 TEST_F(SphereTest, ReleaseInsideTheDiscRemovesTheGrabbedElement) {
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     SphereElement* keep = s.addElement(mid + ofVec2f(0, 310), 0, 0);
     s.addElement(mid + ofVec2f(310, 0), 0, 0);
     s.onRelease(mid + ofVec2f(1000, 0));
@@ -135,7 +135,7 @@ TEST_F(SphereTest, MovingAtLevelTwoKeepsOrDeletesBySpotOfRelease) {
     };
     Orbiloom::zoomLevel = 2;
     for (const Case& k : cases) {
-        Sphere s(mid, 0);
+        Sphere s(Orbiloom::context, mid, 0);
         SphereElement* e = s.addElement(mid + ofVec2f(310, 0), 0, 0);
         s.onTouch(mid + ofVec2f(10, 10));
         if (k.dragged) {
@@ -156,7 +156,7 @@ TEST_F(SphereTest, MovingAtLevelTwoKeepsOrDeletesBySpotOfRelease) {
 
 TEST_F(SphereTest, UpdateClearsAMoveWhenTheLevelChanges) {
     Orbiloom::zoomLevel = 2;
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     s.onDrag(mid + ofVec2f(5, 0));
     s.onDrag(mid + ofVec2f(25, 0));
     EXPECT_EQ(s.center, mid + ofVec2f(20, 0));
@@ -170,7 +170,7 @@ TEST_F(SphereTest, UpdateClearsAMoveWhenTheLevelChanges) {
 }
 
 TEST_F(SphereTest, OffScreenSphereNeitherAnimatesNorRemovesElements) {
-    Sphere s(ofVec2f(5000, 5000), 0);
+    Sphere s(Orbiloom::context, ofVec2f(5000, 5000), 0);
     SphereElement* e = s.addElement(ofVec2f(5310, 5000), 0, 0);
     s.update();  // still on screen from construction: updates, then looks
     EXPECT_FALSE(s.onScreen);
@@ -193,7 +193,7 @@ TEST_F(SphereTest, OffScreenSphereNeitherAnimatesNorRemovesElements) {
 }
 
 TEST_F(SphereTest, VolumeReachesEveryElement) {
-    Sphere s(mid, 0);
+    Sphere s(Orbiloom::context, mid, 0);
     s.addElement(mid + ofVec2f(310, 0), 0, 0);
     s.addElement(mid + ofVec2f(0, 310), 0, 0);
     s.setVolume(0.25f);
@@ -221,7 +221,7 @@ TEST_F(SphereTest, TimersKeepMeasuringAfterDaysOfRunning) {
     }
     // A sphere made at start is drawn grown in, not vanished, 30 days on.
     ofTestSetElapsedTimeMillis(0);
-    Sphere s(ofVec2f(0, 0), 0);
+    Sphere s(Orbiloom::context, ofVec2f(0, 0), 0);
     ofTestSetElapsedTimeMillis(30LL * 24 * 3600 * 1000);
     EXPECT_FLOAT_EQ(s.growTimer.getProgress(), 1);
 }

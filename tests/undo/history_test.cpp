@@ -16,7 +16,7 @@ class HistoryBounds : public ::testing::Test {
 protected:
     TempDataFolder data;  // no samples: each sphere's missing one is logged once
     std::vector<Sphere*> spheres;
-    UndoHistory history;
+    UndoHistory history{Orbiloom::context};
 
     void SetUp() override {
         Orbiloom::setClassTunables();
@@ -27,7 +27,7 @@ protected:
     }
     // A sphere of n balls.
     Sphere* sphereOf(int n) {
-        auto* s = new Sphere(ofVec2f(0, 0), 7);
+        auto* s = new Sphere(Orbiloom::context, ofVec2f(0, 0), 7);
         ofSoundLoadBatch sounds;
         for (int i = 0; i < n; ++i) s->addElement(ofVec2f(0, 400), 0.5f, i);
         spheres.push_back(s);
