@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BallClusters.h"
+#include "BallPainter.h"
 #include "FontTools.h"
 #include "MusicClock.h"
 #include "SampleLook.h"
@@ -118,7 +119,8 @@ void Sphere::draw() {
                    static_cast<int>(w0 * 255));
         scene->pictures.drawInside(center, r * g);
     }
-    for (SphereElement* e : elements) e->draw();
+    const BallPainter balls(*scene);
+    for (const SphereElement* e : elements) balls.draw(*e);
     // The outside image lies over the elements, hiding their inner parts as far
     // as its alpha goes.
     if (w0 < 1) {

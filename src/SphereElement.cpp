@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <vector>
 
-#include "FontTools.h"
+#include "BallPainter.h"
 #include "MusicClock.h"
-#include "SampleLook.h"
 
 namespace {
 
 const double pi = 3.14159265358979323846;
-
-// World units from the track end to the step labels shown while a ball is
-// dragged: far enough out that the ring of labels stays clear of the swollen
-// ball's picture (half side 1.23 x 65 = 80 units) and of the pointer on it.
-const float dragLabelDistance = 260;
 
 // Rounds down to a multiple of 1/sliderRes. The small tolerance lets a value
 // that was printed with six significant digits (3/36 reads back as 0.0833333,
@@ -35,10 +27,6 @@ ofVec2f direction(float angle) {
     return ofVec2f(cosf(angle), sinf(angle));
 }
 
-void setAlphaColor(int r, int g, int b, float alpha) {
-    ofSetColor(r, g, b, static_cast<int>(alpha));
-}
-
 }  // namespace
 
 SphereElement::SphereElement(const SceneContext& scene, ofVec2f center, ofVec2f ballPoint,
@@ -46,9 +34,9 @@ SphereElement::SphereElement(const SceneContext& scene, ofVec2f center, ofVec2f 
     : sampleId(sampleId),
       center(center),
       sliderPercent(quantiseSlider(sliderPercent, scene.geometry.sliderRes)),
+      started(started),
       sliderLength(scene.geometry.sphereRadius -
                    (scene.geometry.sliderEndBorder + scene.geometry.sliderStartBorder)),
-      started(started),
       voice(sampleId),
       scene(&scene) {
     // A ball point inside the disc still gives a sounding element: the track
@@ -71,9 +59,9 @@ void SphereElement::setBall(ofVec2f p) {
     if (scene->zoomLevel != 1) return;
     cancelImpacts();
     if (!ballDragged) {
-        undoAngle = angle;
-        undoBallDistance = ballDistance;
-        undoStarted = started;
+        undo.angle = angle;
+        undo.ballDistance = ballDistance;
+        undo.started = started;
     }
     ballDragged = true;
     active = placeBall(p);
@@ -105,7 +93,7 @@ void SphereElement::updatePositions(ofVec2f c) {
 
 void SphereElement::setSlider(ofVec2f p) {
     if (scene->zoomLevel != 0) return;
-    if (!sliderDragged) undoSliderPercent = sliderPercent;
+    if (!sliderDragged) undo.sliderPercent = sliderPercent;
     sliderDragged = true;
 
     float dEnd = (sliderEnd - p).length();
@@ -178,141 +166,14 @@ void SphereElement::cancelImpacts() {
 }
 
 void SphereElement::draw() {
-    if (!active) return;
-    float t = flashTimer.getProgress();
-    float f = 1 - t;
-    float br = static_cast<float>(scene->geometry.ballRadius * (1 + 0.3 * f));
-    float w0 = scene->level0Percent;
-    float w1 = scene->level1Percent;
-    float w2 = scene->level2Percent;
-
-    if (w0 > 0) drawLevel0(w0, t, f, br);
-    if (w1 > 0) drawLevel1(w1, br);
-    if (w2 > 0) {
-        ofNoFill();
-        setAlphaColor(0, 0, 0, w2 * 255 * f);
-        double radius = scene->geometry.sphereRadius * 1.1 * (sliderPercent + 1.0);
-        ofCircle(center.x, center.y, 0, static_cast<float>(radius));
-    }
-}
-
-void SphereElement::drawLevel0(float w0, float t, float f, float br) {
-    float s = scene->geometry.sliderSize;
-    ofFill();
-    setAlphaColor(0, 0, 0, w0 * 200);
-    SpherePictures::drawLine(sliderEnd, ballPos, 6);
-    const ofColor tint = SampleLook::tint(sampleId);
-    setAlphaColor(tint.r, tint.g, tint.b, w0 * 255);
-    scene->pictures.drawOutside(ballPos, SceneGeometry::pictureScale * br);
-    ofNoFill();
-    setAlphaColor(255, 255, 255, w0 * 100);
-    SpherePictures::drawLine(sliderStart, sliderEnd, s);
-    // The flash bar: from the knob to the rim, thinning to nothing over the flash.
-    ofFill();
-    ofSetColor(255, 0, 0, 255);
-    SpherePictures::drawLine(sliderPos, sliderEnd, s * f);
-    ofNoFill();
-    setAlphaColor(255, 255, 255, ofMap(t, 0, 1, 255, 60, true) * w0);
-    ofCircle(center.x, center.y, 0, (center - sliderPos).length());
-    ofFill();
-    setAlphaColor(255, 255, 255, 255 * w0);
-    ofPushMatrix();
-    ofTranslate(sliderPos.x, sliderPos.y, 0);
-    ofRotate(ofRadToDeg(angle) + 90, 0, 0, 1);
-    ofRect(-s / 2, -s / 2, s, s);
-    ofPopMatrix();
-}
-
-void SphereElement::drawLevel1(float w1, float br) {
-    ofFill();
-    setAlphaColor(0, 0, 0, w1 * 200);
-    SpherePictures::drawLine(sliderEnd, ballPos, 6);
-    setAlphaColor(0, 0, 0, w1 * 128);
-    SpherePictures::drawLine(sliderEnd, ballEnd, 2);
-    ofNoFill();
-    setAlphaColor(0, 0, 0, w1 * 60);
-    ofCircle(center.x, center.y, 0, scene->geometry.sphereRadius + ballDistance);
-    const ofColor tint = SampleLook::tint(sampleId);
-    setAlphaColor(tint.r, tint.g, tint.b, w1 * 255);
-    scene->pictures.drawOutside(ballPos, br * SceneGeometry::pictureScale);
-    ofFill();
-    setAlphaColor(255, 0, 0, w1 * 166);
-    drawStepLabel();
-}
-
-namespace {
-
-// The decimal text of a step count. Labels are drawn every frame for every
-// element, and tracks are short, so the texts of small counts are kept.
-const std::string& stepLabelText(long long steps) {
-    thread_local std::vector<std::string> known;
-    thread_local std::string other;
-    if (steps < 0 || steps >= 256) {
-        other = ofToString(steps);
-        return other;
-    }
-    std::size_t i = static_cast<std::size_t>(steps);
-    if (known.size() <= i) {
-        for (std::size_t k = known.size(); k <= i; ++k) {
-            known.push_back(ofToString(static_cast<long long>(k)));
-        }
-    }
-    return known[i];
-}
-
-// A label turned by this many degrees would read upside down.
-bool readsUpsideDown(float degrees) {
-    float d = std::fmod(degrees, 360.0f);
-    if (d < 0) d += 360;
-    return d > 90 && d < 270;
-}
-
-// Draws a label centred on the origin, whose total turn is degrees: one that
-// would read upside down is turned half round its own centre.
-void drawUpright(const std::string& label, float degrees) {
-    if (readsUpsideDown(degrees)) {
-        ofPushMatrix();
-        ofRotate(180, 0, 0, 1);
-        FontTools::drawText(label);
-        ofPopMatrix();
-    } else {
-        FontTools::drawText(label);
-    }
-}
-
-}  // namespace
-
-void SphereElement::drawStepLabel() {
-    float steps =
-        scene->geometry.ballStep > 0 ? std::floor(ballDistance / scene->geometry.ballStep) : 0;
-    const std::string& label = stepLabelText(static_cast<long long>(steps));
-    const float turn = ofRadToDeg(angle) + 90;
-    ofPushMatrix();
-    ofTranslate(ballEnd.x, ballEnd.y, 0);
-    ofRotate(turn, 0, 0, 1);
-    if (showStepLabels) {
-        // Seven copies evenly on a circle around the track end while dragging.
-        ofPushMatrix();
-        for (int i = 0; i < 7; i++) {
-            ofRotate(51.42857f, 0, 0, 1);
-            ofPushMatrix();
-            ofTranslate(-dragLabelDistance, 0, 0);
-            drawUpright(label, turn + 51.42857f * static_cast<float>(i + 1));
-            ofPopMatrix();
-        }
-        ofPopMatrix();
-    } else {
-        ofTranslate(0, -40, 0);
-        drawUpright(label, turn);
-    }
-    ofPopMatrix();
+    BallPainter(*scene).draw(*this);
 }
 
 void SphereElement::onUndoDrag() {
     if (ballDragged) {
-        angle = undoAngle;
-        ballDistance = undoBallDistance;
-        started = undoStarted;
+        angle = undo.angle;
+        ballDistance = undo.ballDistance;
+        started = undo.started;
         ballDragged = false;
         showStepLabels = false;
         active = true;
@@ -320,7 +181,7 @@ void SphereElement::onUndoDrag() {
     }
     if (sliderDragged) {
         sliderDragged = false;
-        sliderPercent = undoSliderPercent;
+        sliderPercent = undo.sliderPercent;
         layout();
     }
 }

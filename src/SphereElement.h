@@ -1,11 +1,11 @@
 #pragma once
-// One voice of a sphere: a ball outside the rim that bounces between its track
-// end and the rim, playing the sphere's sample at every impact, and a slider
-// inside the disc that sets the playback speed. World units, radians, ms.
-//
-// The ball moves and flashes frame by frame on musical time (MusicClock); its
-// sounds come from its BallVoice, which the audio side plays on their exact
-// frames, so the rhythm does not depend on the frame rate. Main thread only.
+// One voice of a sphere, as a model: a ball outside the rim that bounces
+// between its track end and the rim, and a slider inside the disc that sets
+// the playback speed. It lays its track out, takes the ball and slider drags
+// with their undo, and runs the phase frame by frame on musical time
+// (MusicClock), telling its BallVoice the line to sound on; the voice plays
+// each impact on its exact frame, so the rhythm does not depend on the frame
+// rate. BallPainter draws it. World units, radians, ms. Main thread only.
 #include "BallVoice.h"
 #include "SceneContext.h"
 #include "Timer.h"
@@ -13,36 +13,37 @@
 
 class SphereElement {
 public:
-    bool alive = true;
+    bool alive = true;  // false: the sphere deletes it at its next update
     int sampleId = 0;
-    ofVec2f sliderStart, sliderEnd;  // inner and outer end of the slider track
-    ofVec2f ballStart, ballEnd;      // rim contact point and outer end of the ball track
-    ofVec2f ballPos;                 // current ball centre
-    ofVec2f sliderPos;               // current knob
-    ofVec2f center;                  // copy of the sphere's centre
-    float undoAngle = 0;
-    float undoBallDistance = 0;
-    double undoStarted = 0;
-    float undoSliderPercent = 0;
-    bool sliderDragged = false;
-    bool ballDragged = false;
+
+    // What the musician set, and where it stands.
+    ofVec2f center;           // copy of the sphere's centre
     float angle = 0;          // radians, direction from the centre
     float ballDistance = 0;   // rim to track end; multiple of ballStep, >= 2 * ballStep
     float sliderPercent = 0;  // 0..1 in steps of 1/sliderRes
+    double started = 0;       // musical time at phase 0 (ball at ballEnd), ms
+    float volume = 1;         // 0..1, applied at the next impact
+
+    // The layout, worked out from the values above.
+    ofVec2f sliderStart, sliderEnd;  // inner and outer end of the slider track
+    ofVec2f ballStart, ballEnd;      // rim contact point and outer end of the ball track
+    ofVec2f sliderPos;               // the knob
     float sliderLength = 0;
-    float volume = 1;    // 0..1, applied at the next impact
-    double started = 0;  // musical time at phase 0 (ball at ballEnd), ms
-    float bounce = 0;    // |cos(phase)|
-    bool positiveHalf = false;
-    bool skipTrigger = true;
-    bool active = true;  // ball lies outside the sphere
-    bool showStepLabels = false;
-    int flashDuration = 500;  // ms
-    Timer flashTimer;
-    BallVoice voice;
+
+    // The frame's state.
+    ofVec2f ballPos;              // current ball centre
+    float bounce = 0;             // |cos(phase)|
+    bool active = true;           // ball lies outside the sphere
+    bool sliderDragged = false;   // a slider drag is under way
+    bool ballDragged = false;     // a ball drag is under way: phase pinned, silent
+    bool showStepLabels = false;  // the ring of step labels, while the ball is dragged
+    int flashDuration = 500;      // ms
+    Timer flashTimer;             // started at every impact
     // The frame rule fired in the last update: a sign change of cos that was
     // not skipped. It flashes the ball; the sound comes from the voice.
     bool frameTrigger = false;
+
+    BallVoice voice;
 
     // The scene hands down what the element reads of it; it outlives the element.
     SphereElement(const SceneContext& scene, ofVec2f center, ofVec2f ballPoint, float sliderPercent,
@@ -52,7 +53,7 @@ public:
     SphereElement& operator=(const SphereElement&) = delete;
 
     void update();
-    void draw();
+    void draw();  // through BallPainter
     void setBall(ofVec2f p);
     void setSlider(ofVec2f p);
     void updatePositions(ofVec2f center);
@@ -72,13 +73,21 @@ public:
 
 private:
     const SceneContext* scene;
+    // The values a drag started from, for its undo.
+    struct DragUndo {
+        float angle = 0;
+        float ballDistance = 0;
+        double started = 0;
+        float sliderPercent = 0;
+    } undo;
+    // The phase's last half (cos > 0), and whether its next sign change is
+    // skipped (the first update after creation or a grab, and the second of
+    // two sign changes in consecutive frames).
+    bool positiveHalf = false;
+    bool skipTrigger = true;
+
     // Sets the direction and the snapped track length from a point the ball
     // was dragged to, and lays the element out; true when the point lies
     // outside the disc. Reads no zoom level, so construction can use it.
     bool placeBall(ofVec2f p);
-
-    // The three zoom-level layers of draw(); weights 0..1, t = flash progress, f = 1 - t.
-    void drawLevel0(float w0, float t, float f, float br);
-    void drawLevel1(float w1, float br);
-    void drawStepLabel();
 };
