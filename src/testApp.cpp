@@ -17,7 +17,7 @@
 #include "ofSoundMixer.h"
 
 testApp::testApp()
-    : link((std::filesystem::path(DataFolders::user()) / LinkSync::fileName).string()) {}
+    : sync((std::filesystem::path(DataFolders::user()) / LinkSync::fileName).string()) {}
 
 testApp::~testApp() {
     // An import under way stops within a moment and leaves nothing behind; it
@@ -84,13 +84,13 @@ void testApp::init() {
         ofSetWindowTitle(openElsewhereTitle);
     }
     scene.setup();
-    link.load();
+    sync.load();
     ofSetFrameRate(60);
 }
 
 void testApp::update() {
     collectImports();
-    updateSync();
+    sync.update([this](double bpm) { scene.setTempoFromOutside(bpm); });
     scene.update();
     recorder.update(notice);
     notice.update();
@@ -99,42 +99,18 @@ void testApp::update() {
     DebugDisplay::status = soundReport();
 }
 
-void testApp::updateSync() {
-    Tempo& tempo = MusicClock::tempo();
-    link.update(tempo, MusicClock::streamMillis(), ofSoundClockMusicStarted(), heardAt,
-                [this](double bpm) { scene.setTempoFromOutside(bpm); });
-    midiClock.update(tempo, ofSoundGetSampleRate());
-}
-
-// The program time at which a moment of the stream's clock sounds.
-double testApp::heardAt(double streamMillis) {
-    return ofSoundClockFrameToMillis(MusicClock::toFrames(streamMillis));
-}
-
-// Leaving a session keeps its tempo as shown, not the scaled one the balls
-// last ran on.
 void testApp::toggleLink() {
-    const Tempo shown = shownTempo();
-    const bool wasOn = link.enabled();
-    if (!link.toggle()) notice.show("Link setting not kept: could not write link.xml");
-    if (wasOn && !link.enabled() && shown.isSet()) scene.setTempoFromOutside(shown.bpm());
-}
-
-// While Link leads, the tempo the balls run on is the session's scaled to
-// the stream's frames; the display shows the session's own.
-Tempo testApp::shownTempo() const {
-    Tempo shown = MusicClock::tempo();
-    // Link carries whole microseconds a beat: 137.5 comes back as 137.49999.
-    const double session = std::round(link.sessionTempo() * 1000) / 1000;
-    if (session > 0) shown.setBpm(session, MusicClock::streamMillis());
-    return shown;
+    if (!sync.toggleLink([this](double bpm) { scene.setTempoFromOutside(bpm); })) {
+        notice.show("Link setting not kept: could not write link.xml");
+    }
 }
 
 void testApp::drawTempo() const {
     const double now = MusicClock::streamMillis();
     const Tempo shown = shownTempo();
     TempoDisplay::draw(shown, now);
-    LinkDisplay::draw(link, TempoDisplay::left(shown), LevelIndicator::dotsBox().y, heardAt(now));
+    LinkDisplay::draw(sync.link, TempoDisplay::left(shown), LevelIndicator::dotsBox().y,
+                      SyncService::heardAt(now));
 }
 
 // Says once when the music began, and counts the sounds that found no room.
@@ -161,8 +137,8 @@ void testApp::draw() {
     recorder.draw();
     // A notice never runs under the lasting marks: it is shortened before them.
     const float right = static_cast<float>(ofGetWidth()) - ScreenText::margin();
-    notice.draw(
-        {ofRectangle(marksLeft, StatusMarks::rowTop(), right - marksLeft, ScreenText::lineHeight())});
+    notice.draw({ofRectangle(marksLeft, StatusMarks::rowTop(), right - marksLeft,
+                             ScreenText::lineHeight())});
     DebugDisplay::draw();
 }
 
@@ -252,7 +228,7 @@ bool testApp::sceneKey(int key, int mods) {
 void testApp::tempoStepKey(int key, int mods) {
     const bool fine = (mods & OF_KEY_MOD_CONTROL) != 0;
     // Under Link the steps go from the session's tempo as shown.
-    const double from = link.sessionTempo() > 0 ? shownTempo().bpm() : 0;
+    const double from = sync.link.sessionTempo() > 0 ? shownTempo().bpm() : 0;
     if (key == '+' || key == '=' || key == OF_KEY_KP_PLUS) scene.stepTempo(1, fine, from);
     if (key == '-' || key == OF_KEY_KP_MINUS) scene.stepTempo(-1, fine, from);
 }

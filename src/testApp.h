@@ -16,13 +16,12 @@
 #include "GestureDetector.h"
 #include "GestureListener.h"
 #include "LevelIndicator.h"
-#include "LinkSync.h"
-#include "MidiClockSync.h"
 #include "Notice.h"
 #include "Orbiloom.h"
 #include "Recorder.h"
 #include "SampleImport.h"
 #include "StatusMarks.h"
+#include "SyncService.h"
 #include "ofMain.h"
 
 class testApp : public ofBaseApp, public GestureListener, public ofxManyMouse {
@@ -36,8 +35,7 @@ public:
     SampleImport imports;  // dropped files on their way into the bank
     LevelIndicator levelIndicator;
     StatusMarks marks;
-    LinkSync link;  // the L key's Ableton Link, kept in link.xml
-    MidiClockSync midiClock;
+    SyncService sync;  // Link (the L key) and the MIDI clock
     // One wheel notch zooms by this factor; a fraction of a notch by its power.
     static constexpr double zoomPerNotch = 1.1;
     static constexpr long long heldKeySaveMillis = 1000;  // a held key saves at most this often
@@ -76,7 +74,7 @@ public:
         "Orbiloom - scene open in another window, not saved";
 
     // The tempo the display shows: the session's while Link leads.
-    Tempo shownTempo() const;
+    Tempo shownTempo() const { return sync.shownTempo(); }
 
     // The debug display's status line: sounds that found no room; "" for none.
     // Logs once when the music has started.
@@ -94,12 +92,8 @@ private:
     bool sceneKey(int key, int mods);
     // + and - (Ctrl: by 0.1 BPM), whatever else is held; a held key runs on.
     void tempoStepKey(int key, int mods);
-    // Link and the tempo follow each other, the MIDI clock the tempo; once a
-    // frame, before the scene's, so that its balls run on this frame's tempo.
-    void updateSync();
     void toggleLink();       // the L key
     void drawTempo() const;  // the tempo display, and Link's status left of it
-    static double heardAt(double streamMillis);
     long long lastSaveMillis = -heldKeySaveMillis;
     // A right press that moves no further than this (px) before its release is a click.
     static constexpr float rightClickSlop = 4;

@@ -64,7 +64,7 @@ public:
     void update() override {
         testApp::update();
         const auto now = std::chrono::steady_clock::now();
-        if (!seen.tempoSent && link.peers() == 1) {
+        if (!seen.tempoSent && sync.link.peers() == 1) {
             peer.setTempo(137.5);
             seen.tempoSent = true;
         }
@@ -72,14 +72,14 @@ public:
             leave();
             return;
         }
-        seen.followed = seen.tempoSent && std::fabs(link.sessionTempo() - 137.5) < 0.001;
+        seen.followed = seen.tempoSent && std::fabs(sync.link.sessionTempo() - 137.5) < 0.001;
         if (seen.followed && !seen.ballMade && ofSoundClockMusicStarted()) {
             makeBall();
         }
         noteDropout();
         if (seen.ballMade) readImpact();
         if (seen.offGridMillis.size() >= 8 || now - began > std::chrono::seconds(40)) {
-            seen.status = link.status();
+            seen.status = sync.link.status();
             seen.snaps = MusicClock::tempo().snaps();
             seen.shown = TempoDisplay::text(shownTempo());
             // Ctrl and + steps the session's tempo by a tenth.
@@ -94,10 +94,10 @@ private:
     // Once the step has come back from the session (or after 60 frames), L
     // leaves it, keeping its tempo as shown.
     void leave() {
-        seen.stepped = link.sessionTempo();
+        seen.stepped = sync.link.sessionTempo();
         if (std::fabs(seen.stepped - 137.6) > 0.001 && ++stepAt < 60) return;
         keyPressed('l');
-        seen.leftOn = link.enabled();
+        seen.leftOn = sync.link.enabled();
         seen.tempoAfter = MusicClock::tempo().bpm();
         ofTestQueueWindowClose();
     }
