@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "FontTools.h"
-#include "Orbiloom.h"
+#include "SceneGeometry.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string cutAtWords(const std::string& text, float room,
 }  // namespace
 
 float ScreenText::margin() {
-    return Orbiloom::screenBorder + 10;
+    return SceneGeometry().screenBorder + 10;
 }
 
 float ScreenText::lineHeight() {
