@@ -1,7 +1,44 @@
 #include "ofLink.h"
 
-#include <ableton/Link.hpp>
+#include <ableton/discovery/NetworkByteStreamSerializable.hpp>
+#include <ableton/link/Beats.hpp>
+#include <ableton/link/Tempo.hpp>
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <tuple>
+
+// What a peer says of its session's timeline is checked as it is read, before
+// Link's arithmetic sees it: a beat or time origin beyond 2^52 microbeats or
+// microseconds (over a century at any tempo, which no session reaches), or a
+// tempo of no time a beat, would overflow it (a beat origin of 2^62 does, and
+// as the larger origin would even be adopted). Such a message is ignored as
+// Link ignores any it cannot read; Link reads every timeline through this,
+// which must come before Link's headers.
+namespace ableton {
+namespace discovery {
+template <>
+struct Deserialize<std::tuple<link::Tempo, link::Beats, std::chrono::microseconds>> {
+    template <typename It>
+    static std::pair<std::tuple<link::Tempo, link::Beats, std::chrono::microseconds>, It>
+    fromNetworkByteStream(It begin, It end) {
+        auto tempo = Deserialize<std::chrono::microseconds>::fromNetworkByteStream(begin, end);
+        auto beats = Deserialize<link::Beats>::fromNetworkByteStream(tempo.second, end);
+        auto time = Deserialize<std::chrono::microseconds>::fromNetworkByteStream(beats.second, end);
+        const std::int64_t limit = std::int64_t(1) << 52;
+        auto within = [limit](std::int64_t v) { return v >= -limit && v <= limit; };
+        if (tempo.first.count() <= 0 || !within(tempo.first.count()) ||
+            !within(beats.first.microBeats()) || !within(time.first.count())) {
+            throw std::range_error("timeline out of range");
+        }
+        return std::make_pair(std::make_tuple(link::Tempo(tempo.first), beats.first, time.first),
+                              time.second);
+    }
+};
+}  // namespace discovery
+}  // namespace ableton
+
+#include <ableton/Link.hpp>
 
 #include "ofAppState.h"
 
