@@ -1049,10 +1049,51 @@ def big_scene(ctx):
               "%d spheres, %d balls" % (text.count("<sphere>"), text.count("<element>")))
 
 
+def crowded_sphere(ctx):
+    """100,000 balls on one sphere: a frame costs seconds to draw. A session
+    manager kills a program soon after its SIGTERM; the save must not wait
+    for the frame being drawn."""
+    app = ctx.app("crowded-sphere")
+    view = scene.View(640, 360, 640.3, 360)
+    balls = [scene.element_at((0, 0), (i * 0.0036) % 360, 80 + 40 * (i % 8), (i % 12 + 1) / 13.0)
+             for i in range(100000)]
+    app.write_scene(scene.write(view, [scene.Sphere(1, (0, 0), balls)]))
+    before = os.stat(app.scene)
+    # The first frame's update says when the music started: the frame is
+    # being drawn a moment later.
+    app.start(frames=0, timeout=300)
+    deadline = time.time() + 300
+    while "the music started" not in open(app.log_path).read():
+        if time.time() > deadline or app.proc.poll() is not None:
+            raise xenv.E2EError("the first frame never began")
+        time.sleep(0.1)
+    time.sleep(1.0)
+    began = time.time()
+    app.proc.send_signal(signal.SIGTERM)
+    saved = None
+    while time.time() < began + 300 and app.proc.poll() is None:
+        now = os.stat(app.scene)
+        if (now.st_ino, now.st_mtime_ns) != (before.st_ino, before.st_mtime_ns):
+            saved = time.time() - began
+            break
+        time.sleep(0.01)
+    code = app._wait_end(300)
+    if saved is None and os.stat(app.scene).st_ino != before.st_ino:
+        saved = time.time() - began
+    ctx.check("SIGTERM with 100,000 balls on one sphere: saved within a second of the signal",
+              saved is not None and saved < 1.0,
+              "saved after %s s" % ("%.2f" % saved if saved is not None else "no save"))
+    ctx.check("and the program ends normally", code == 0, "status %d" % code)
+    text = app.read_scene_text()
+    ctx.check("and every ball is saved", text.count("<element>") == 100000,
+              "%d balls" % text.count("<element>"))
+
+
 ALL = [("first_run", first_run), ("persistence", persistence),
        ("selector_cancel", selector_cancel), ("damaged_file", damaged_file), ("sound", sound),
        ("rhythm", rhythm), ("levels", levels), ("window", window), ("window_fit", window_fit),
-       ("window_fit_fullscreen", window_fit_fullscreen), ("undo", undo), ("big_scene", big_scene)]
+       ("window_fit_fullscreen", window_fit_fullscreen), ("undo", undo), ("big_scene", big_scene),
+       ("crowded_sphere", crowded_sphere)]
 
 # Recording, rendering and dropping files live beside these.
 import keeping  # noqa: E402

@@ -259,7 +259,9 @@ class App:
         with open(self.scene) as f:
             return f.read()
 
-    def start(self):
+    def start(self, timeout=60, frames=2):
+        """Starts the program; waits up to timeout seconds for its window to
+        show and to have shown this many frames."""
         self.runs += 1
         self.frame_file = os.path.join(self.dir, "frames-%d" % self.runs)
         # SDL's sound even where a JACK server runs: the suite listens through
@@ -279,17 +281,17 @@ class App:
         self.proc = subprocess.Popen(self.prefix + [self.exe], cwd=self.dir, env=env,
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
-        deadline = time.time() + 60
+        deadline = time.time() + timeout
         while time.time() < deadline:
             if self.proc.poll() is not None:
                 raise E2EError("the program ended at start (status %d); log: %s"
                                % (self.proc.returncode, self.log_path))
             ids = self.xdo_out("search", "--onlyvisible", "--pid", str(self.proc.pid))
-            if ids and self.frames() >= 2:
+            if ids and self.frames() >= frames:
                 self.window = int(ids.split()[0])
                 return
             time.sleep(0.1)
-        raise E2EError("no window with frames within 60 s")
+        raise E2EError("no window with frames within %d s" % timeout)
 
     # --- frames and time -------------------------------------------------------
 

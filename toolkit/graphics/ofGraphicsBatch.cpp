@@ -1,10 +1,12 @@
 #include "ofGraphicsBatch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "ofGraphics.h"
 #include "ofLog.h"
+#include "ofStop.h"
 #include "ofTextureSheet.h"
 
 namespace {
@@ -138,22 +140,34 @@ void switchTexture(unsigned from, unsigned to) {
     }
 }
 
+// Indices of one GL draw at most: a multiple of both triangles' 3 and lines' 2.
+constexpr std::size_t drawChunk = 6 * 8192;
+
+// Draws count indices from first in chunks, so that a program asked to end
+// leaves a frame that would take seconds (a software GL, a crowded scene)
+// after the chunk it is in; the frame is then not shown. The same pixels as
+// one draw: the chunks go in order, with the same state.
+void drawIndices(Batch& b, GLenum mode, std::size_t first, std::size_t count) {
+    for (std::size_t done = 0; done < count && !ofStopRequested(); done += drawChunk) {
+        const std::size_t n = std::min(drawChunk, count - done);
+        glDrawElements(mode, GLsizei(n), GL_UNSIGNED_INT, indexOffset(first + done));
+        ++b.drawCalls;
+    }
+}
+
 void drawRuns(Batch& b) {
     unsigned bound = 0;
     for (const Run& run : b.runs) {
         if (run.texture != bound) switchTexture(bound, run.texture);
         bound = run.texture;
-        glDrawElements(run.mode, run.count, GL_UNSIGNED_INT, indexOffset(run.first));
+        drawIndices(b, run.mode, run.first, std::size_t(run.count));
     }
     switchTexture(bound, 0);
-    b.drawCalls += b.runs.size();
 }
 
 // Plain (untextured, fixed-function) drawing of one index list.
 void drawPlain(Batch& b, GLenum mode, std::size_t first, std::size_t count) {
-    if (count == 0) return;
-    glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, indexOffset(first));
-    ++b.drawCalls;
+    drawIndices(b, mode, first, count);
 }
 
 // Occluders first, writing their keys; then the shapes in their order, each

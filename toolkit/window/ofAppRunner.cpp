@@ -501,7 +501,8 @@ int ofRunApp(ofBaseApp* app) {
             ofGraphicsBeginFrame();
             app->draw();
             ofGraphicsFlush();
-            SDL_GL_SwapWindow(mainWindow.window);
+            // A frame a stop cut short is not shown.
+            if (!ofStopRequested()) SDL_GL_SwapWindow(mainWindow.window);
         }
         pacer.endFrame();
     }

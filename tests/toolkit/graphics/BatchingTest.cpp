@@ -8,6 +8,7 @@
 
 #include "ofGraphics.h"
 #include "ofMath.h"
+#include "ofStop.h"
 #include "ofTestSupport.h"
 #include "ofTexture.h"
 
@@ -50,6 +51,16 @@ public:
         int drawn = 0;
         for (std::size_t i = 0; i < batched.size(); i += 4) drawn += batched[i] != 230;
         EXPECT_GT(drawn, 1000);
+    }
+
+    // More triangles than one GL draw takes (2000 circles of 38), overlapping.
+    void manyCircles() {
+        ofSeedRandom(5);
+        ofFill();
+        for (int i = 0; i < 2000; ++i) {
+            ofSetColor(int(ofRandom(0, 200)), int(ofRandom(0, 200)), 90, 200);
+            ofCircle(ofRandom(0, W), ofRandom(0, H), ofRandom(3, 12));
+        }
     }
 
     // Runs of one kind of shape, alpha 0 among them, under matrices that the
@@ -223,4 +234,22 @@ TEST_F(Batching, OpaquePicturesHideOnlyWhatTheyCover) {
     disc.draw(0, 0, 200, 200);
     ofTestReadPixels();
     EXPECT_EQ(ofGraphicsDrawCalls() - translucent, 1u);
+}
+
+// Many shapes are drawn in chunks, with the pixels of one draw; once
+// the program is asked to end, the rest of a frame is left undrawn, so that
+// a frame that would take seconds does not hold up the save.
+TEST_F(Batching, AStopLeavesTheRestOfAFrameUndrawn) {
+    expectSamePixels(&Batching::manyCircles);
+    auto frame = [this] { return render(true, &Batching::manyCircles); };
+    const std::vector<unsigned char> whole = frame();
+    int drawn = 0;
+    for (std::size_t i = 0; i < whole.size(); i += 4) drawn += whole[i] != 230;
+    EXPECT_GT(drawn, 10000);
+    ofRequestStop();
+    const std::vector<unsigned char> stopped = frame();
+    ofClearStopRequest();
+    int left = 0;
+    for (std::size_t i = 0; i < stopped.size(); i += 4) left += stopped[i] != 230;
+    EXPECT_EQ(left, 0);
 }
