@@ -195,13 +195,17 @@ TEST(Link, APeerBeyondTheRangeOfBeatsIsIgnored) {
     EXPECT_NEAR(ours.beatAtMillis(t1) - beat0, (t1 - t0) / 500.0, 0.01) << "our grid moved";
     EXPECT_NEAR(ours.tempo(), 120, 0.001);
 
-    // The same peer at a sane origin ahead of ours is taken: the grid moves.
-    const std::int64_t ahead = std::int64_t((beat0 + 1000) * 1e6);
-    for (int i = 0; i < 20; ++i) {
-        forged.announce(session, 500000, ahead, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const double t2 = ofGetElapsedTimeMillisPrecise();
-    EXPECT_GT(std::fabs(ours.beatAtMillis(t2) - beat0 - (t2 - t0) / 500.0), 0.01)
-        << "the forged peer never reached us";
+    // The same peer at an origin within range (2^50, far ahead of any
+    // session's) is taken: the grid moves. Link takes the larger origin, so
+    // had it taken 2^62 (sent before, on the same socket) it would refuse this.
+    const std::int64_t ahead = std::int64_t(1) << 50;
+    EXPECT_TRUE(PrivateNetwork::waitFor(
+        [&] {
+            forged.announce(session, 500000, ahead, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const double t = ofGetElapsedTimeMillisPrecise();
+            return std::fabs(ours.beatAtMillis(t) - beat0 - (t - t0) / 500.0) > 1;
+        },
+        10))
+        << "the forged peer's sane timeline never reached us";
 }
