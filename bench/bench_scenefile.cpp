@@ -7,6 +7,8 @@
 // document: building and printing it, parsing it and reading every value back.
 // 100,000 x 10 must load and save in at most a second each on the development
 // machine, and 10,000 x 10 well under the two seconds a session manager gives.
+// "copy" is what an edit's save costs the frame (SceneCopy::take), "background"
+// that save until the writer's thread has written the file.
 // The data folder is a temporary one on /dev/shm (when there is one) holding a
 // tiny sample, so the disk's flush time does not hide the program's own.
 #include <benchmark/benchmark.h>
@@ -19,7 +21,9 @@
 #include <memory>
 #include <string>
 
+#include "MusicClock.h"
 #include "Orbiloom.h"
+#include "SceneCopy.h"
 #include "Sphere.h"
 #include "ofMain.h"
 #include "ofSoundMixer.h"
@@ -125,6 +129,31 @@ void BM_SaveScene(benchmark::State& state) {
     setCounters(state, data);
 }
 
+// What a save after an edit costs the frame that asks for it: the scene
+// copied out; printing and writing it go on on the writer's thread.
+void BM_CopyForBackgroundSave(benchmark::State& state) {
+    DataFolder data;
+    auto scene = makeScene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        SceneCopy copy = SceneCopy::take(Orbiloom::tView, MusicClock::tempo(), scene->spheres);
+        benchmark::DoNotOptimize(copy.spheres.data());
+    }
+    state.counters["spheres"] = static_cast<double>(state.range(0));
+}
+
+// The whole of a save after an edit: the copy, then waiting for the writer.
+void BM_BackgroundSave(benchmark::State& state) {
+    DataFolder data;
+    auto scene = makeScene(static_cast<int>(state.range(0)));
+    scene->save();
+    for (auto _ : state) {
+        scene->history.recordTempo({false, 0, false}, {true, 120, false}, 0);
+        scene->saveInBackground(MusicClock::tempo());
+        scene->finishBackgroundSave();
+    }
+    setCounters(state, data);
+}
+
 void BM_SaveAndEndScene(benchmark::State& state) {
     DataFolder data;
     for (auto _ : state) {
@@ -213,6 +242,8 @@ void BM_XmlRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SaveScene)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyForBackgroundSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundSave)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveAndEndScene)
     ->Arg(10000)
     ->Arg(100000)

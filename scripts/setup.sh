@@ -25,7 +25,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils evilwm pulseaudio pulseaudio-utils sox
   x11-apps python3
   jackd2 iproute2
-  dpkg-dev file lintian devscripts desktop-file-utils appstream
+  dpkg-dev file lintian devscripts desktop-file-utils appstream shared-mime-info
 )
 
 is_off() {

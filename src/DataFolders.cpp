@@ -128,6 +128,10 @@ std::string DataFolders::scene() {
     return user() + "orbiloom.dat";
 }
 
+std::string DataFolders::scenes() {
+    return user() + "scenes";
+}
+
 std::string DataFolders::windowSettings() {
     return user() + "window.xml";
 }

@@ -39,6 +39,7 @@ public:
     // (tests, tools), the toolkit's data folder.
     static std::string user();
     static std::string scene();           // orbiloom.dat
+    static std::string scenes();          // scenes/, the named scenes (no trailing slash)
     static std::string windowSettings();  // window.xml
     static std::string recordings();      // recordings/ (no trailing slash)
     static std::string userSamples();     // sfx/ (no trailing slash)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "DataFolders.h"
 #include "MidiTake.h"
 #include "MusicClock.h"
@@ -157,10 +158,6 @@ void OfflineRender::windowSize(int& width, int& height) {
     height = settings.height;
 }
 
-const char* OfflineRender::usage() {
-    return "usage: orbiloom --render SCENE --seconds N [--tempo BPM] [--midi OUT.mid] OUT.wav";
-}
-
 long long OfflineRender::frameStart(long long k, int rate) {
     return (k * rate + frameRate / 2) / frameRate;
 }
@@ -254,7 +251,7 @@ int OfflineRender::run(const std::vector<std::string>& args) {
     Options options;
     std::string error;
     if (!parse(args, options, error)) {
-        std::cerr << "orbiloom: " << error << "\n" << usage() << std::endl;
+        std::cerr << "orbiloom: " << error << "\n" << CommandLine::usage() << std::flush;
         return 2;
     }
     if (!render(options, error)) {

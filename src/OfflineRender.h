@@ -1,5 +1,6 @@
 #pragma once
-// `orbiloom --render SCENE --seconds N [--tempo BPM] [--midi OUT.mid] OUT.wav`:
+// `orbiloom --render SCENE --seconds N [--tempo BPM] [--midi OUT.mid] OUT.wav`
+// (the usage is CommandLine's):
 // what a saved scene sounds like over N seconds (at its own tempo, or at BPM),
 // rendered without a window and as fast as the machine goes.
 // The scene is set up as the program would open it (the saved view in the
@@ -22,7 +23,6 @@ public:
     static constexpr int frameRate = 60;
     static constexpr double maxSeconds = 24 * 3600.0;
 
-    static const char* usage();
     // args without the program name. False with the reason for a usage error.
     static bool parse(const std::vector<std::string>& args, Options& options, std::string& error);
     // The whole command: 0 rendered, 1 scene or output unusable, 2 bad arguments;

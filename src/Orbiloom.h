@@ -5,13 +5,16 @@
 // the window centre, and routes one-finger gestures to whoever should get them.
 // Tunables, the view and the pictures are class-wide, in the context the
 // spheres are handed.
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "InfoScreen.h"
 #include "SampleSelector.h"
 #include "SceneContext.h"
+#include "SceneWriter.h"
 #include "TangibleView.h"
 #include "Tempo.h"
 #include "Timer.h"
@@ -126,14 +129,38 @@ public:
     // the tempo the musician sees, the session's own while Link scales ours to the frames.
     void save();
     void save(const Tempo& tempo);
-    // One window per scene: takes the scene file's lock, a hidden file beside
-    // it, held until this object ends. False when another instance holds it:
-    // this one then plays the scene but never saves over it.
+    // One window per scene file: takes the scene file's lock, a hidden file
+    // beside it, held until this object ends or turns to another file. False
+    // when another instance holds it: this one then plays the scene but never
+    // saves over it.
     bool claimSceneFile();
     bool isOpenElsewhere() const { return openElsewhere; }
     // Why the last save left the scene file as it was ("Permission denied");
     // empty after a save that wrote it.
     std::string saveError;
+
+    // Scenes as documents. open leaves this scene for the one at path
+    // (absolute; a missing file is an empty scene): its spheres, undo
+    // history, tempo and view go, path's lock is taken and its file read. It
+    // saves nothing first. With firstEdit, nothing is written before the
+    // first edit (a new scene). False, with nothing changed, when another
+    // window holds path (error says so).
+    bool open(const std::string& path, bool firstEdit, std::string& error);
+    // Makes path (absolute) the scene's file and writes the scene there; the
+    // old file stays as it was, the history goes on. False, with the old file
+    // kept, when another window holds path or it cannot be written (error).
+    bool saveAs(const std::string& path, const Tempo& tempo, std::string& error);
+    // Every edit of the musician's counts here, and an undo or redo too.
+    bool hasUnsavedEdits() const { return history.changes() != changesSaved; }
+    // A new scene that has not been edited yet, and so has no file.
+    bool isUntouchedNew() const { return waitForFirstEdit && !hasUnsavedEdits(); }
+    // save() on the writer's thread: the scene is copied now and written
+    // while the frames go on. Main thread.
+    void saveInBackground(const Tempo& tempo);
+    // Takes the outcome of a write that ended into saveError; false when none has.
+    bool takeBackgroundResult();
+    // Ends any write under way (the end of the program, tests).
+    void finishBackgroundSave() { writer.finish(); }
 
     // The tempo keys, each an edit that undoes: + and - (to the next whole
     // BPM; fine: the next tenth), a tap of T at a time in ms of a steady
@@ -185,8 +212,17 @@ private:
     // Brings the tempo to a setting from now on; every ball keeps its phase.
     void changeTempo(const TempoSetting& to, bool undoable);
 
-    ofFileLock sceneLock;
+    std::unique_ptr<ofFileLock> sceneLock = std::make_unique<ofFileLock>();
     bool openElsewhere = false;  // another instance holds the scene: never saved here
+    // Takes path's lock into lock: true when it is this window's to save
+    // (locked, or no lock to be had), false when another window holds it.
+    static bool lockSceneFile(const std::string& path, ofFileLock& lock);
+    // What save and saveInBackground both ask: false (logged, saveError
+    // set where the musician should hear it) when the file must not be written.
+    bool mayWrite();
+    std::uint64_t changesSaved = 0;  // history.changes() at the latest save
+    bool waitForFirstEdit = false;   // a new scene: no file until it is edited
+    SceneWriter writer;
     // Saving is refused until the scene file has been read, so a run that
     // never got that far cannot overwrite the musician's scene.
     bool sceneRead = false;

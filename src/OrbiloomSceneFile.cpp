@@ -9,6 +9,7 @@
 #include "MusicClock.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
+#include "SceneCopy.h"
 #include "Sphere.h"
 
 namespace {
@@ -120,15 +121,6 @@ void readTempo(ofxXmlSettings& xml, Tempo& tempo) {
     tempo.grid = grid;
 }
 
-void writeTempo(ofxXmlSettings& xml, const Tempo& tempo) {
-    if (!tempo.isSet()) return;
-    int index = xml.addTag("tempo");
-    if (!xml.pushTag("tempo", index)) return;
-    xml.setValue("bpm", tempo.bpm());
-    xml.setValue("grid", tempo.grid ? 1 : 0);
-    xml.popTag();
-}
-
 }  // namespace
 
 void Orbiloom::load() {
@@ -226,19 +218,15 @@ bool Orbiloom::keepSkippedFile() {
     return true;
 }
 
-bool Orbiloom::claimSceneFile() {
-    const std::filesystem::path scene(ofToDataPath(sceneFileName));
+bool Orbiloom::lockSceneFile(const std::string& path, ofFileLock& lock) {
+    const std::filesystem::path scene(ofToDataPath(path));
     const std::string lockPath =
         (scene.parent_path() / ("." + scene.filename().string() + ".lock")).string();
     std::string error;
-    switch (sceneLock.lock(lockPath, error)) {
+    switch (lock.lock(lockPath, error)) {
         case ofFileLock::Result::locked:
             return true;
         case ofFileLock::Result::heldElsewhere:
-            openElsewhere = true;
-            ofLogWarning() << "scene file: " << scene.string()
-                           << " is open in another Orbiloom window; this one plays it but never "
-                              "saves over it";
             return false;
         case ofFileLock::Result::failed:
             break;
@@ -249,48 +237,116 @@ bool Orbiloom::claimSceneFile() {
     return true;
 }
 
-void Orbiloom::save() {
-    save(MusicClock::tempo());
+bool Orbiloom::claimSceneFile() {
+    sceneLock->unlock();
+    openElsewhere = !lockSceneFile(sceneFileName, *sceneLock);
+    if (openElsewhere) {
+        ofLogWarning() << "scene file: " << ofToDataPath(sceneFileName)
+                       << " is open in another Orbiloom window; this one plays it but never "
+                          "saves over it";
+    }
+    return !openElsewhere;
 }
 
-void Orbiloom::save(const Tempo& tempo) {
+bool Orbiloom::open(const std::string& path, bool firstEdit, std::string& error) {
+    auto lock = std::make_unique<ofFileLock>();
+    if (!lockSceneFile(path, *lock)) {
+        error =
+            std::filesystem::path(path).filename().string() + " is open in another Orbiloom window";
+        return false;
+    }
+    writer.finish();
+    takeBackgroundResult();
+    // What pointed into the old scene goes with it; deleting a sphere stops
+    // its sounds.
+    cancelSampleChange();
+    isSelecting = false;
+    grabbedSphere = nullptr;
+    hoverSphere = nullptr;
+    for (Sphere* s : spheres) delete s;
+    spheres.clear();
+    history.clear();
+    changesSaved = history.changes();
+    taps = TapTempo();
+    MusicClock::tempo().reset();
+    setupStartView();
+    sceneLock = std::move(lock);
+    sceneFileName = path;
+    openElsewhere = false;
+    keepOldSceneFile = false;
+    skippedSceneText.clear();
+    saveError.clear();
+    waitForFirstEdit = firstEdit;
+    load();
+    sceneRead = true;
+    return true;
+}
+
+bool Orbiloom::saveAs(const std::string& path, const Tempo& tempo, std::string& error) {
+    auto lock = std::make_unique<ofFileLock>();
+    const bool same = ofToDataPath(path) == ofToDataPath(sceneFileName);
+    if (!same && !lockSceneFile(path, *lock)) {
+        error =
+            std::filesystem::path(path).filename().string() + " is open in another Orbiloom window";
+        return false;
+    }
+    writer.finish();
+    const std::string text = SceneCopy::take(tView, tempo, spheres).text();
+    if (!ofWriteFileAtomically(ofToDataPath(path), text)) {
+        error = ofLastWriteError();
+        if (error.empty()) error = "the file could not be written";
+        return false;
+    }
+    changesSaved = history.changes();
+    saveError.clear();
+    if (same) return true;
+    // What kept the old file from being saved over belongs to it alone.
+    sceneLock = std::move(lock);
+    sceneFileName = path;
+    openElsewhere = false;
+    keepOldSceneFile = false;
+    skippedSceneText.clear();
+    waitForFirstEdit = false;
+    return true;
+}
+
+bool Orbiloom::mayWrite() {
     if (openElsewhere) {
         ofLogNotice() << "scene file: not saved, " << ofToDataPath(sceneFileName)
                       << " is open in another Orbiloom window";
-        return;
+        return false;
     }
+    // A new scene is written at its first edit; a key alone makes no file.
+    if (waitForFirstEdit && !hasUnsavedEdits()) return false;
     if (!sceneRead || keepOldSceneFile) {
         ofLogWarning() << "scene file: not saved, "
                        << (keepOldSceneFile ? "the old file could not be read or kept aside"
                                             : "the scene has not been read yet");
         if (keepOldSceneFile) saveError = "the old file could not be read or kept aside";
-        return;
+        return false;
     }
     if (!keepSkippedFile()) {
         saveError = "the old file could not be kept aside";
-        return;
+        return false;
     }
-    ofxXmlSettings xml;
-    int view = xml.addTag("tView");
-    if (xml.pushTag("tView", view)) {
-        xml.setValue("centerx", static_cast<double>(tView.center.x));
-        xml.setValue("centery", static_cast<double>(tView.center.y));
-        xml.setValue("leftx", static_cast<double>(tView.left.x));
-        xml.setValue("lefty", static_cast<double>(tView.left.y));
-        xml.popTag();
-    }
-    writeTempo(xml, tempo);
-    for (Sphere* sphere : spheres) {
-        // A sphere dropped on the border band is already gone for the musician.
-        if (!sphere->alive) continue;
-        int index = xml.addTag("sphere");
-        if (!xml.pushTag("sphere", index)) continue;
-        sphere->save(&xml);
-        xml.popTag();
-    }
-    // saveFile writes beside the old file and renames over it, so a failed
-    // write leaves the previous scene whole.
-    if (!xml.saveFile(sceneFileName)) {
+    return true;
+}
+
+void Orbiloom::save() {
+    save(MusicClock::tempo());
+}
+
+void Orbiloom::save(const Tempo& tempo) {
+    // A write still under way would otherwise land after this one.
+    writer.finish();
+    takeBackgroundResult();
+    if (!mayWrite()) return;
+    changesSaved = history.changes();
+    waitForFirstEdit = false;
+    // Written beside the old file and renamed over it, so a failed write
+    // leaves the previous scene whole.
+    if (!ofWriteFileAtomically(ofToDataPath(sceneFileName),
+                               SceneCopy::take(tView, tempo, spheres).text())) {
         saveError = ofLastWriteError();
         if (saveError.empty()) saveError = "the file could not be written";
         ofLogError() << "scene file: could not write " << ofToDataPath(sceneFileName)
@@ -298,4 +354,26 @@ void Orbiloom::save(const Tempo& tempo) {
         return;
     }
     saveError.clear();
+}
+
+void Orbiloom::saveInBackground(const Tempo& tempo) {
+    // A window that may not save has nothing to say at every edit.
+    const bool write = !openElsewhere && mayWrite();
+    // A refusal holds until the next key, which tells it again; asking again
+    // at every edit would only repeat it.
+    changesSaved = history.changes();
+    if (!write) return;
+    waitForFirstEdit = false;
+    writer.write(ofToDataPath(sceneFileName), SceneCopy::take(tView, tempo, spheres));
+}
+
+bool Orbiloom::takeBackgroundResult() {
+    std::optional<SceneWriter::Result> done = writer.takeResult();
+    if (!done) return false;
+    saveError = done->error;
+    if (!saveError.empty()) {
+        ofLogError() << "scene file: could not write " << done->path << " (" << saveError
+                     << "); the previous file is kept";
+    }
+    return true;
 }

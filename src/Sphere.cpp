@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -29,22 +28,6 @@ void keepSavedBallEnd(SphereElement* e, ofVec2f saved) {
                                std::fabs(e->center.y)) +
                       1e-3f;
     if ((e->ballEnd - saved).length() <= precision) e->ballEnd = saved;
-}
-
-// A phase origin between milliseconds (a ball on a tempo's grid) is written
-// with its fraction; a reader that takes whole numbers stops at the point and
-// keeps the millisecond. Whole values print as they always did.
-void writeStarted(ofxXmlSettings* xml, double started) {
-    if (std::floor(started) == started) {
-        xml->setValue("started", static_cast<long long>(started));
-        return;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", started);
-    std::string s(text);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-    xml->setValue("started", s);
 }
 
 // Clock values far beyond any run (2^53 ms is 285,000 years) are held there,
@@ -294,23 +277,6 @@ void Sphere::updateBounds() {
     }
     boundsMin = center - ofVec2f(h, h);
     boundsMax = center + ofVec2f(h, h);
-}
-
-void Sphere::save(ofxXmlSettings* xml) {
-    xml->setValue("sampleId", sampleId);
-    xml->setValue("centerX", static_cast<double>(center.x));
-    xml->setValue("centerY", static_cast<double>(center.y));
-    for (SphereElement* e : elements) {
-        // An element already marked for removal is gone for the musician.
-        if (!e->alive) continue;
-        int index = xml->addTag("element");
-        if (!xml->pushTag("element", index)) continue;
-        writeStarted(xml, e->started);
-        xml->setValue("ballEndX", static_cast<double>(e->ballEnd.x));
-        xml->setValue("ballEndY", static_cast<double>(e->ballEnd.y));
-        xml->setValue("sliderPercent", static_cast<double>(e->sliderPercent));
-        xml->popTag();
-    }
 }
 
 void Sphere::load(ofxXmlSettings* xml) {

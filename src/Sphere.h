@@ -48,7 +48,7 @@ public:
     SphereElement* getElementBySlider(ofVec2f p, float multiply);
     SphereElement* addElement(ofVec2f ballPoint, float sliderPercent, double started);
     void updateBounds();
-    void save(ofxXmlSettings* xml);
+    // Reads the scene file's elements of this sphere (SceneCopy writes them).
     void load(ofxXmlSettings* xml);
     const SceneContext& context() const { return *scene; }
 

@@ -81,6 +81,7 @@ void UndoHistory::recordTempo(const TempoSetting& before, const TempoSetting& af
             nowMillis - last.madeAt <= tempoRunMillis) {
             last.tempoAfter = after;
             last.madeAt = nowMillis;
+            ++changeCount;
             // Up and back down again is no edit.
             if (last.tempoBefore == last.tempoAfter) {
                 steps.pop_back();
@@ -98,10 +99,12 @@ std::string UndoHistory::undo(std::vector<Sphere*>& spheres) {
     if (step.index < 0) {
         if (applyTempo) applyTempo(step.tempoBefore);
         --done;
+        ++changeCount;
         return std::string("undo: ") + step.what;
     }
     if (!apply(spheres, step.index, step.after, step.before)) return "nothing to undo";
     --done;
+    ++changeCount;
     return std::string("undo: ") + step.what;
 }
 
@@ -111,10 +114,12 @@ std::string UndoHistory::redo(std::vector<Sphere*>& spheres) {
     if (step.index < 0) {
         if (applyTempo) applyTempo(step.tempoAfter);
         ++done;
+        ++changeCount;
         return std::string("redo: ") + step.what;
     }
     if (!apply(spheres, step.index, step.before, step.after)) return "nothing to redo";
     ++done;
+    ++changeCount;
     return std::string("redo: ") + step.what;
 }
 
@@ -138,6 +143,7 @@ void UndoHistory::clear() {
 }
 
 void UndoHistory::record(Step step) {
+    ++changeCount;
     steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(done), steps.end());
     shareWithNeighbours(step);
     steps.push_back(std::move(step));

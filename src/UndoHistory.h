@@ -6,6 +6,7 @@
 // the tempo's. The view is never part of an edit. Bounded by count and memory,
 // the oldest steps going first. Main thread only.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -48,6 +49,10 @@ public:
     std::size_t redoCount() const { return steps.size() - done; }
     std::size_t memoryBytes() const;  // steps and the element lists they hold
     void clear();
+    // Counts every change to the scene that went through here: each edit
+    // recorded (also one merged into a tempo step), undone or redone. Clearing
+    // keeps the count.
+    std::uint64_t changes() const { return changeCount; }
 
 private:
     const SceneContext* scene;
@@ -60,6 +65,7 @@ private:
     };
     std::deque<Step> steps;
     std::size_t done = 0;  // steps[0, done) can be undone, the rest redone
+    std::uint64_t changeCount = 0;
     bool underway = false;
     int pendingIndex = -1;
     const Sphere* pendingSphere = nullptr;

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "DataFolders.h"
 #include "OfflineRender.h"
+#include "SceneFiles.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundMidi.h"
@@ -16,9 +18,9 @@ namespace {
 
 const char* const audioVariable = "ORBILOOM_AUDIO";
 
-// `--audio jack|sdl` (taken out of args), else the environment, chooses the
-// sound device. False for a value that names no device.
-bool chooseAudio(std::vector<std::string>& args) {
+// `--audio jack|sdl`, else the environment, chooses the sound device. False
+// for an --audio value that names no device.
+bool chooseAudio(const std::string& option) {
     ofSoundBackend backend = ofSoundBackend::Auto;
     if (const char* env = std::getenv(audioVariable); env && *env) {
         if (!ofSoundParseBackend(env, backend)) {
@@ -26,12 +28,7 @@ bool chooseAudio(std::vector<std::string>& args) {
                            << " names no device (jack, sdl or auto); choosing by itself";
         }
     }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--audio") continue;
-        if (i + 1 >= args.size() || !ofSoundParseBackend(args[i + 1], backend)) return false;
-        args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-        break;
-    }
+    if (!option.empty() && !ofSoundParseBackend(option, backend)) return false;
     ofSoundSetBackend(backend);
     return true;
 }
@@ -39,17 +36,42 @@ bool chooseAudio(std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!chooseAudio(args)) {
-        std::cerr << "orbiloom: --audio wants jack or sdl\nusage: orbiloom [--audio jack|sdl]\n"
-                  << OfflineRender::usage() << std::endl;
+    CommandLine command = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (command.action == CommandLine::Action::help) {
+        std::cout << CommandLine::help();
+        return 0;
+    }
+    if (command.action == CommandLine::Action::version) {
+        std::cout << "orbiloom " << CommandLine::version() << std::endl;
+        return 0;
+    }
+    if (command.action == CommandLine::Action::play ||
+        command.action == CommandLine::Action::render) {
+        if (!chooseAudio(command.audio)) {
+            command.action = CommandLine::Action::error;
+            command.error = "--audio wants jack or sdl, not \"" + command.audio + "\"";
+        }
+    }
+    if (command.action == CommandLine::Action::error) {
+        std::cerr << "orbiloom: " << command.error << "\n" << CommandLine::usage();
         return 2;
     }
-    // Any other argument asks for an offline rendering; none starts the instrument.
+    // A scene named on the command line is opened where it is, and made
+    // there at the first save when it does not exist yet.
+    std::string scene;
+    if (!command.scene.empty()) {
+        std::error_code ec;
+        scene = std::filesystem::absolute(command.scene, ec).lexically_normal().string();
+        const std::string problem = SceneFiles::openProblem(scene);
+        if (!problem.empty()) {
+            std::cerr << "orbiloom: cannot open the scene: " << problem << std::endl;
+            return 1;
+        }
+    }
     // A rendering reads the musician's folder but does not make it.
-    const bool render = !args.empty();
+    const bool render = command.action == CommandLine::Action::render;
     DataFolders::setUp(DataFolders::resolve(DataFolders::fromProcess()), !render);
-    if (render) return OfflineRender::run(args);
+    if (render) return OfflineRender::run(command.renderArgs);
     // The window opens where and as large as it was left.
     WindowSettings settings;
     settings.load();
@@ -61,5 +83,5 @@ int main(int argc, char** argv) {
     settings.applyTo(window);
     ofSetupOpenGL(&window, settings.width, settings.height,
                   settings.fullscreen ? OF_FULLSCREEN : OF_WINDOW);
-    return ofRunApp(new testApp());
+    return ofRunApp(new testApp(scene));
 }

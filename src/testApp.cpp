@@ -9,6 +9,7 @@
 #include "LinkDisplay.h"
 #include "MusicClock.h"
 #include "Sampler.h"
+#include "SceneFiles.h"
 #include "ScreenText.h"
 #include "SphereElement.h"
 #include "TempoDisplay.h"
@@ -16,8 +17,9 @@
 #include "ofSoundClock.h"
 #include "ofSoundMixer.h"
 
-testApp::testApp()
-    : sync((std::filesystem::path(DataFolders::user()) / LinkSync::fileName).string()) {}
+testApp::testApp(std::string scenePath)
+    : sync((std::filesystem::path(DataFolders::user()) / LinkSync::fileName).string()),
+      startScene(std::move(scenePath)) {}
 
 testApp::~testApp() {
     // An import under way stops within a moment and leaves nothing behind; it
@@ -76,13 +78,13 @@ void testApp::init() {
         return;
     }
     gestureDetector.setup(this);
-    scene.sceneFileName = DataFolders::scene();
+    scene.sceneFileName = startScene.empty() ? DataFolders::scene() : startScene;
     if (!scene.claimSceneFile()) {
         notice.show(
             "This scene is open in another Orbiloom window: it plays here, but nothing "
             "is saved");
-        ofSetWindowTitle(openElsewhereTitle);
     }
+    showTitle();
     scene.setup();
     sync.load();
     ofSetFrameRate(60);
@@ -92,11 +94,23 @@ void testApp::update() {
     collectImports();
     sync.update([this](double bpm) { scene.setTempoFromOutside(bpm); });
     scene.update();
+    saveEdits();
     recorder.update(notice);
     notice.update();
     levelIndicator.update(Orbiloom::getZoomLevel(), Orbiloom::tView.targetScale,
                           ofGetElapsedTimeMillis());
     DebugDisplay::status = soundReport();
+}
+
+// An edit is written within about a second, without a key: a kill loses at
+// most that. The copy is taken here, the file written on the writer's thread.
+void testApp::saveEdits() {
+    if (scene.takeBackgroundResult()) showSaveResult();
+    const long long now = ofGetElapsedTimeMillis();
+    if (!scene.hasUnsavedEdits() || now - lastSaveMillis < editSaveGapMillis) return;
+    scene.saveInBackground(shownTempo());
+    lastSaveMillis = now;
+    showSaveResult();
 }
 
 void testApp::toggleLink() {
@@ -134,6 +148,7 @@ void testApp::draw() {
     const float marksLeft = marks.draw();
     drawTempo();
     scene.infoScreen.draw();
+    prompt.draw();
     recorder.draw();
     // A notice never runs under the lasting marks: it is shortened before them.
     const float right = static_cast<float>(ofGetWidth()) - ScreenText::margin();
@@ -154,9 +169,16 @@ void testApp::windowResized(int w, int h) {
 // second.
 void testApp::keyPressed(int key) {
     const bool repeat = ofKeyIsRepeat();
+    // Typing a name or picking a scene: the keys are the prompt's, and save nothing.
+    if (prompt.isOpen()) {
+        if (!repeat || (key != OF_KEY_RETURN && key != OF_KEY_KP_ENTER && key != OF_KEY_ESC)) {
+            promptKey(key);
+        }
+        return;
+    }
     const int mods = ofGetKeyModifiers();
     if (!repeat && !windowKey(key)) {
-        if (!historyKey(key, mods)) sceneKey(key, mods);
+        if (!historyKey(key, mods) && !documentKey(key, mods)) sceneKey(key, mods);
     }
     tempoStepKey(key, mods);
     if (repeat && ofGetElapsedTimeMillis() - lastSaveMillis < heldKeySaveMillis) return;
@@ -195,6 +217,112 @@ bool testApp::historyKey(int key, int mods) {
         return false;
     }
     return true;
+}
+
+// Ctrl+Shift+S saves as, Ctrl+O opens, Ctrl+N starts a new scene; not while
+// the left button is held, whose gesture belongs to the scene it began in.
+bool testApp::documentKey(int key, int mods) {
+    if (!(mods & OF_KEY_MOD_CONTROL) || (mods & OF_KEY_MOD_ALT)) return false;
+    const bool shift = (mods & OF_KEY_MOD_SHIFT) != 0;
+    const bool s = key == 's' || key == 'S', o = key == 'o' || key == 'O',
+               n = key == 'n' || key == 'N';
+    if (!(s && shift) && !((o || n) && !shift)) return false;
+    if (scene.history.gestureUnderway()) return true;
+    if (s) askSaveAs();
+    if (o) showOpenList();
+    if (n) newScene();
+    return true;
+}
+
+void testApp::promptKey(int key) {
+    const ScenePrompt::Answer answer = prompt.key(key);
+    if (answer.kind == ScenePrompt::Answer::Kind::save) saveSceneAs(answer.path);
+    if (answer.kind == ScenePrompt::Answer::Kind::open) openScene(answer.path);
+}
+
+void testApp::textInput(const std::string& utf8) {
+    prompt.text(utf8);
+}
+
+void testApp::showTitle() {
+    ofSetWindowTitle(SceneFiles::windowTitle(scene.sceneFileName, scene.isOpenElsewhere()));
+}
+
+void testApp::askSaveAs() {
+    scene.cancelSampleChange();
+    prompt.askName(ofToDataPath(scene.sceneFileName));
+}
+
+void testApp::showOpenList() {
+    scene.cancelSampleChange();
+    prompt.showList(SceneFiles::list());
+}
+
+bool testApp::saveBeforeLeaving() {
+    save();
+    // A window that may not save has nothing it could keep by staying.
+    if (scene.isOpenElsewhere() || scene.saveError.empty()) return true;
+    notice.show("The scene stays open until it can be saved");
+    return false;
+}
+
+// The window and its marks follow the scene it now works on.
+void testApp::turnedToScene() {
+    if (scene.isOpenElsewhere()) {
+        notice.show(
+            "This scene is open in another Orbiloom window: it plays here, but nothing "
+            "is saved");
+    }
+    showTitle();
+    shownSaveError.clear();
+    marks.notSaved = false;
+    lastSaveMillis = ofGetElapsedTimeMillis();
+}
+
+void testApp::openScene(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(path, ofToDataPath(scene.sceneFileName), ec)) return;
+    const std::string problem = SceneFiles::openProblem(path);
+    if (!problem.empty()) {
+        notice.show("Cannot open: " + problem);
+        return;
+    }
+    if (!saveBeforeLeaving()) return;
+    std::string error;
+    if (!scene.open(path, false, error)) {
+        notice.show("Cannot open: " + error);
+        return;
+    }
+    turnedToScene();
+}
+
+void testApp::newScene() {
+    // A new scene not yet edited is new enough.
+    if (scene.isUntouchedNew() || !saveBeforeLeaving()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(DataFolders::scenes(), ec);
+    std::string error;
+    // An untitled scene another window has just begun is left to it.
+    for (int n = 1, tries = 0; tries < 100; ++n, ++tries) {
+        n = SceneFiles::freeUntitled(n);
+        if (scene.open(SceneFiles::pathFor(SceneFiles::untitledName(n)), true, error)) {
+            turnedToScene();
+            return;
+        }
+    }
+    notice.show("No new scene: " + error);
+}
+
+void testApp::saveSceneAs(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(DataFolders::scenes(), ec);
+    std::string error;
+    if (!scene.saveAs(path, shownTempo(), error)) {
+        notice.show("Scene not saved as " + SceneFiles::displayName(path) + ": " + error);
+        return;
+    }
+    if (ofGetWindowedRect().width > 0) WindowSettings::current().save();
+    turnedToScene();
 }
 
 // Plain keys (or with Shift) only: Ctrl and Alt chords are other commands.
@@ -271,6 +399,14 @@ void testApp::mouseMoved(int x, int y) {
 // release, which ends the choice, whichever button it is.
 void testApp::mousePressed(int x, int y, int button) {
     recordMouse(x, y);
+    // A scene prompt takes the press; its release and drags go nowhere.
+    if (prompt.isOpen() || pointerOnPrompt) {
+        pointerOnPrompt = true;
+        const ScenePrompt::Answer answer =
+            prompt.click(ofVec2f(static_cast<float>(x), static_cast<float>(y)));
+        if (answer.kind == ScenePrompt::Answer::Kind::open) openScene(answer.path);
+        return;
+    }
     if (scene.sampleChangeOpen()) return;
     if (button == 2) {
         rightPress = ofVec2f(static_cast<float>(x), static_cast<float>(y));
@@ -281,6 +417,10 @@ void testApp::mousePressed(int x, int y, int button) {
 
 void testApp::mouseReleased(int x, int y, int button) {
     recordMouse(x, y);
+    if (pointerOnPrompt) {
+        pointerOnPrompt = false;
+        return;
+    }
     const ofVec2f p(static_cast<float>(x), static_cast<float>(y));
     if (scene.sampleChangeOpen()) {
         scene.finishSampleChange(p);
@@ -292,6 +432,10 @@ void testApp::mouseReleased(int x, int y, int button) {
 }
 
 void testApp::mouseDragged(int x, int y, int button) {
+    if (pointerOnPrompt) {
+        recordMouse(x, y);
+        return;
+    }
     // The pan delta is the movement since the previous mouse event of any kind.
     if (button == 2) {
         scene.onPan(

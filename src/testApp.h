@@ -4,13 +4,15 @@
 // for the detector, right drag pans, the wheel zooms at the pointer, any key
 // saves the scene and the window's settings (a held key's repeats at most once
 // a second); every gesture goes unchanged to the scene. Destruction saves
-// again. Keys that act (once per press): F11 fullscreen, Esc leaves it, Ctrl+Z
-// undo, Ctrl+Shift+Z / Ctrl+Y redo, R records, H home, F1 / ? help, Ctrl+Q
+// again, and every edit is saved within about a second without a key, on
+// the scene's writer thread. Keys that act (once per press): F11 fullscreen,
+// Esc leaves it, Ctrl+Z undo, Ctrl+Shift+Z / Ctrl+Y redo, Ctrl+Shift+S save
+// as, Ctrl+O open, Ctrl+N new scene, R records, H home, F1 / ? help, Ctrl+Q
 // quits, T taps the tempo, G the grid; + and - step the tempo (a held key
-// runs on). Sound files dropped on the window become new samples, decoded and
-// written while the frames go on. Draws the level indicator, the tempo and
-// the lasting marks over the canvas but under the help picture, the take's
-// time and the messages over both.
+// runs on). While a scene prompt is open, keys and clicks are its own. Sound files dropped on the
+// window become new samples, decoded and written while the frames go on. Draws the level indicator,
+// the tempo and the lasting marks over the canvas but under the help picture, the take's time and
+// the messages over both.
 #include <string>
 
 #include "GestureDetector.h"
@@ -20,6 +22,7 @@
 #include "Orbiloom.h"
 #include "Recorder.h"
 #include "SampleImport.h"
+#include "ScenePrompt.h"
 #include "StatusMarks.h"
 #include "SyncService.h"
 #include "ofMain.h"
@@ -39,8 +42,14 @@ public:
     // One wheel notch zooms by this factor; a fraction of a notch by its power.
     static constexpr double zoomPerNotch = 1.1;
     static constexpr long long heldKeySaveMillis = 1000;  // a held key saves at most this often
+    // An edit is written this long after the save before it at the soonest,
+    // so that a run of edits does not write the file every frame.
+    static constexpr long long editSaveGapMillis = 500;
+    ScenePrompt prompt;  // save as, open
 
-    testApp();
+    // scenePath: the scene file to open and save (absolute); "" for the
+    // musician's orbiloom.dat.
+    explicit testApp(std::string scenePath = "");
     ~testApp() override;
     testApp(const testApp&) = delete;
     testApp& operator=(const testApp&) = delete;
@@ -57,6 +66,7 @@ public:
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
     void dragEvent(ofDragInfo dragInfo) override;
+    void textInput(const std::string& utf8) override;
 
     void onTouch(ofVec2f position) override;
     void onDrag(ofVec2f position) override;
@@ -69,9 +79,13 @@ public:
     // The zoom factor of a wheel amount in notches (negative zooms out).
     static float zoomFactor(float notches);
 
-    // The title of a window whose scene another window holds.
-    static constexpr const char* openElsewhereTitle =
-        "Orbiloom - scene open in another window, not saved";
+    // Scenes as documents: each saves the open scene first (and stays on it
+    // when that fails); open and new then leave it.
+    void askSaveAs();
+    void showOpenList();
+    void openScene(const std::string& path);
+    void newScene();
+    void saveSceneAs(const std::string& path);
 
     // The tempo the display shows: the session's while Link leads.
     Tempo shownTempo() const { return sync.shownTempo(); }
@@ -90,6 +104,16 @@ private:
     bool windowKey(int key);
     bool historyKey(int key, int mods);
     bool sceneKey(int key, int mods);
+    bool documentKey(int key, int mods);  // Ctrl+Shift+S, Ctrl+O, Ctrl+N
+    void promptKey(int key);
+    // Saves the open scene before the window leaves it; false (told) when it
+    // could not be written, so that leaving would lose it.
+    bool saveBeforeLeaving();
+    void showTitle();
+    void turnedToScene();
+    void saveEdits();  // once a frame
+    std::string startScene;
+    bool pointerOnPrompt = false;  // a press went to the prompt: its release is no touch
     // + and - (Ctrl: by 0.1 BPM), whatever else is held; a held key runs on.
     void tempoStepKey(int key, int mods);
     void toggleLink();       // the L key

@@ -1114,3 +1114,8 @@ ALL += seeing.ALL
 import tempo  # noqa: E402
 
 ALL += tempo.ALL
+
+# Scenes as documents: by path, save as, open, new, and the save without a key.
+import documents  # noqa: E402
+
+ALL += documents.ALL

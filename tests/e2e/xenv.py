@@ -247,6 +247,7 @@ class App:
         self.proc = None
         self.window = None
         self.runs = 0
+        self.args = []  # the program's command line
         # Run before the program, which it must exec in the same process (a
         # private mount namespace, say), so that the window's pid is the program's.
         self.prefix = []
@@ -278,7 +279,7 @@ class App:
         env.update(self.extra_env)
         self.log_path = os.path.join(self.dir, "run-%d.log" % self.runs)
         self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen(self.prefix + [self.exe], cwd=self.dir, env=env,
+        self.proc = subprocess.Popen(self.prefix + [self.exe] + self.args, cwd=self.dir, env=env,
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
         deadline = time.time() + timeout
@@ -375,8 +376,12 @@ class App:
     def key(self, name="space"):
         self.xdo("key", name)
 
+    def title(self):
+        return self.xdo_out("getwindowname", self.window)
+
     def save_with_key(self, key="space", timeout=10):
-        """Presses a key and waits until the scene file has been written anew."""
+        """Presses a key and waits until the scene file (self.scene) has been
+        written anew."""
         before = os.stat(self.scene).st_mtime_ns if os.path.exists(self.scene) else None
         self.key(key)
         deadline = time.time() + timeout

@@ -3,7 +3,7 @@
 # BUILD/package), checks it with lintian and hardening-check, installs it
 # (dpkg -i when root and no orbiloom package is installed yet, else, or with
 # ORBILOOM_PACKAGE_UNPACK=1, unpacked into a throw-away root), checks the menu
-# entry, metainfo and icons, renders a scene with the installed program from a
+# entry, metainfo, the scene type's MIME package and icons, renders a scene with the installed program from a
 # temporary XDG_DATA_HOME, runs it under X until it saves its scene into a
 # folder it makes itself, checks that every library its window opened comes
 # with the package's dependencies and that nothing was written under the
@@ -93,6 +93,29 @@ check "desktop-file-validate accepts the menu entry" \
   desktop-file-validate "$prefix/share/applications/org.orbiloom.Orbiloom.desktop"
 check "appstreamcli validate accepts the metainfo" \
   appstreamcli validate --no-net "$prefix/share/metainfo/org.orbiloom.Orbiloom.metainfo.xml"
+# The scene type: a shared-mime-info package that the desktop's database
+# takes without a complaint and that maps *.orbiloom to it, a menu entry that
+# declares it and hands the file over, and metainfo that says so.
+mime_package=$prefix/share/mime/packages/org.orbiloom.Orbiloom.xml
+check "xmllint accepts the scene type's MIME package" xmllint --noout "$mime_package"
+mime_database_takes_it() {
+  local db=$work/mime
+  mkdir -p "$db/packages" && cp "$mime_package" "$db/packages/" || return 1
+  update-mime-database "$db" >"$db/says" 2>&1 || return 1
+  cat "$db/says"
+  ! grep -qiE 'error|warning|unknown|invalid' "$db/says" &&
+    grep -qx 'application/x-orbiloom-scene' "$db/types" &&
+    grep -qE '^[0-9]+:application/x-orbiloom-scene:\*\.orbiloom$' "$db/globs2"
+}
+check "update-mime-database takes it: *.orbiloom is application/x-orbiloom-scene" \
+  mime_database_takes_it
+entry=$prefix/share/applications/org.orbiloom.Orbiloom.desktop
+check "the menu entry declares the scene type" \
+  grep -qx 'MimeType=application/x-orbiloom-scene;' "$entry"
+check "and runs the program on the file it is given" grep -qx 'Exec=orbiloom %f' "$entry"
+check "the metainfo provides the scene type" \
+  grep -q '<mediatype>application/x-orbiloom-scene</mediatype>' \
+  "$prefix/share/metainfo/org.orbiloom.Orbiloom.metainfo.xml"
 check "hicolor icons of every size, drawn square" python3 - "$prefix/share/icons/hicolor" <<'PY'
 import os, struct, sys
 for size in (16, 24, 32, 48, 64, 128, 256, 512):

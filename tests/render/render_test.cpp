@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../toolkit/sound/SoundTestSupport.h"
+#include "CommandLine.h"
 #include "OfflineRender.h"
 #include "Orbiloom.h"
 #include "Sampler.h"
@@ -158,7 +159,7 @@ TEST(RenderArguments, UsageErrorsAndTheAcceptedForms) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(OfflineRender::run({"--seconds", "x"}), 2);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(OfflineRender::usage()), std::string::npos);
+    EXPECT_NE(err.find(CommandLine::usage()), std::string::npos);
 }
 
 TEST_F(Render, AMissingOrBrokenSceneIsAnErrorAndWritesNothing) {

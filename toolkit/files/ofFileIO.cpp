@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -32,7 +33,8 @@ bool writeAll(int fd, const std::string& text) {
 // A fresh name beside the target; O_EXCL keeps us off anyone else's file and
 // the 0666 mode lets the umask decide the permissions as for a plain save.
 int openTemporary(const std::string& target, std::string& tmpPath) {
-    static unsigned counter = 0;
+    // Saves may run on more than one thread (the scene's off the main one).
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpPath = target + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
         int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -274,6 +274,9 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
             ofAppStateSetKeyRepeat(e.key.repeat != 0);
             app->keyPressed(int(e.key.keysym.sym));
             break;
+        case SDL_TEXTINPUT:
+            app->textInput(e.text.text);
+            break;
         case SDL_KEYUP:
             ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
             ofAppStateSetKeyRepeat(false);
@@ -419,6 +422,7 @@ void ofSetupOpenGL(ofAppGlutWindow* settings, int w, int h, int mode) {
     if (mode == OF_FULLSCREEN) windowedRect = ofRectangle(float(x), float(y), float(w), float(h));
     // Frames are paced by the loop, not by the display's refresh.
     SDL_GL_SetSwapInterval(0);
+    SDL_StopTextInput();
     readWindowSize();
     ofGraphicsSetContextReady(true);
 }
@@ -529,4 +533,12 @@ void ofSetWindowTitle(const std::string& title) {
 
 std::string ofGetWindowTitle() {
     return mainWindow.window != nullptr ? SDL_GetWindowTitle(mainWindow.window) : "";
+}
+
+void ofStartTextInput() {
+    if (mainWindow.window != nullptr) SDL_StartTextInput();
+}
+
+void ofStopTextInput() {
+    if (mainWindow.window != nullptr) SDL_StopTextInput();
 }

@@ -22,12 +22,21 @@ enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
 // keyPressed and keyReleased report SDL key codes: characters as themselves
 // (OF_KEY_RETURN 13, OF_KEY_ESC 27), other keys with bit 30 set.
 enum ofKey {
+    OF_KEY_BACKSPACE = 8,
     OF_KEY_RETURN = 13,
     OF_KEY_ESC = 27,
+    OF_KEY_DELETE = 127,
     OF_KEY_F1 = 0x4000003A,
     OF_KEY_F11 = 0x40000044,
+    OF_KEY_HOME = 0x4000004A,
+    OF_KEY_PAGE_UP = 0x4000004B,
+    OF_KEY_END = 0x4000004D,
+    OF_KEY_PAGE_DOWN = 0x4000004E,
+    OF_KEY_DOWN = 0x40000051,
+    OF_KEY_UP = 0x40000052,
     OF_KEY_KP_MINUS = 0x40000056,
     OF_KEY_KP_PLUS = 0x40000057,
+    OF_KEY_KP_ENTER = 0x40000058,
     OF_KEY_LEFT_SHIFT = 0x400000E1,
 };
 
@@ -58,6 +67,10 @@ ofRectangle ofGetWindowedRect();
 // The title bar's text (UTF-8); without a window nothing, or "".
 void ofSetWindowTitle(const std::string& title);
 std::string ofGetWindowTitle();
+// Typed text reaches the application's textInput only between these; off when
+// the window opens, so that no input method pops up over the canvas.
+void ofStartTextInput();
+void ofStopTextInput();
 
 // A window rectangle (x, y, width, height in desktop points) fitted into a
 // screen's usable area (without its panels): no larger than the area, but not

@@ -23,6 +23,9 @@ public:
     virtual void windowResized(int /*w*/, int /*h*/) {}
     virtual void keyPressed(int /*key*/) {}
     virtual void keyReleased(int /*key*/) {}
+    // Typed text (UTF-8, one or more characters), only while text input is on
+    // (ofStartTextInput); the key presses that made it are reported as well.
+    virtual void textInput(const std::string& /*utf8*/) {}
     virtual void mouseMoved(int /*x*/, int /*y*/) {}
     virtual void mouseDragged(int /*x*/, int /*y*/, int /*button*/) {}
     virtual void mousePressed(int /*x*/, int /*y*/, int /*button*/) {}

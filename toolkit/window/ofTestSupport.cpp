@@ -131,6 +131,13 @@ void ofTestQueueKey(int key, bool pressed, int modifiers, bool repeat) {
     push(e);
 }
 
+void ofTestQueueText(const std::string& utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8.c_str(), sizeof e.text.text);
+    push(e);
+}
+
 void ofTestQueueWheel(int x, int y) {
     ofTestQueueWheel(float(x), float(y));
 }

@@ -23,6 +23,8 @@ void ofTestQueueMouseMotion(int x, int y);
 void ofTestQueueMouseButton(int x, int y, int button, bool pressed);
 // modifiers: OF_KEY_MOD_* bits; repeat: a press the keyboard's auto-repeat made.
 void ofTestQueueKey(int key, bool pressed, int modifiers = 0, bool repeat = false);
+// Typed text as the window's text input delivers it (UTF-8, under 32 bytes).
+void ofTestQueueText(const std::string& utf8);
 void ofTestQueueWheel(int x, int y);
 void ofTestQueueWheel(float x, float y);  // in notches, with fractions
 void ofTestQueueWindowResize(int w, int h);

@@ -67,6 +67,7 @@ public:
         if (ofKeyIsRepeat()) s += " repeat";
         seen.push_back(s);
     }
+    void textInput(const std::string& utf8) override { seen.push_back("text " + utf8); }
     void mouseMoved(int x, int y) override { add("moved", x, y); }
     void mousePressed(int x, int y, int b) override { add("pressed", x, y, b); }
     void mouseDragged(int x, int y, int b) override { add("dragged", x, y, b); }
@@ -108,6 +109,7 @@ private:
         ofTestQueueKey('z', true, OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT);
         ofTestQueueKey('y', true, OF_KEY_MOD_CONTROL);
         ofTestQueueKey('y', false);
+        ofTestQueueText("\u00e9 groove");
         ofTestQueueWheel(0, 2);
         ofTestQueueWheel(-1, 0);
         ofTestQueueWheel(0.f, -0.5f);
@@ -193,6 +195,7 @@ TEST_F(AppLoop, InputReachesTheAppWithToolkitButtonsAndKeys) {
         "key 97 repeat",
         "key 122 mods " + std::to_string(OF_KEY_MOD_CONTROL | OF_KEY_MOD_SHIFT),
         "key 121 mods " + std::to_string(OF_KEY_MOD_CONTROL),
+        "text \u00e9 groove",
         "resized 300 200",
         // One event per drop, files in the desktop's order, at the pointer.
         "drop at 30 31: /tmp/b.flac /tmp/a b.wav",
