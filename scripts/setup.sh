@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # What building and running the instrument needs.
 RUN_PACKAGES=(
   build-essential cmake pkg-config git
-  libsdl2-dev libgl1-mesa-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libgl1-mesa-dev libgl1-mesa-dri
   libsndfile1-dev libsoxr-dev libpugixml-dev libstb-dev libfreetype-dev
   libjack-jackd2-dev ableton-link-dev
 )

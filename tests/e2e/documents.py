@@ -85,6 +85,7 @@ def save_as_typed(ctx):
     app.click(640, 700)
     app.wait_frames(SLIDE_FRAMES)
     make_sphere(app)
+    app.settle(1.0, 30)  # the new sphere has grown in
     before = app.screenshot()
     app.key("ctrl+shift+s")
     app.wait_frames(3)

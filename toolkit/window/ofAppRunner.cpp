@@ -528,7 +528,7 @@ ofCoreEvents& ofEvents() {
 }
 
 void ofSetWindowTitle(const std::string& title) {
-    if (mainWindow.window != nullptr) SDL_SetWindowTitle(mainWindow.window, title.c_str());
+    if (mainWindow.window != nullptr) ofSDLSetTitle(mainWindow.window, title.c_str());
 }
 
 std::string ofGetWindowTitle() {

@@ -34,6 +34,9 @@ void ofSDLCloseWindow(ofSDLWindow& win);
 // From a raw window-system event (SDL_SYSWMEVENT): true with the time the
 // window system gave it, ms of its own clock, when it is a key press.
 bool ofSDLRawKeyPressMillis(const SDL_SysWMmsg* msg, double& millis);
+// Sets the title, UTF-8, as the desktop shows it: SDL converts it through the
+// process's locale, which in the "C" locale drops any title that is not ASCII.
+void ofSDLSetTitle(SDL_Window* window, const char* title);
 
 // Whether windows get 4x multisampling and smoothed lines. ORBILOOM_MULTISAMPLE
 // set to 1 or 0 decides; otherwise yes, unless the GL renders in software
