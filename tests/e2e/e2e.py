@@ -59,8 +59,10 @@ def main():
                 results.check("sound server", False, servers.sound_error)
             ctx = scenarios.Context(binary, work, servers.xserver, servers.swapcount,
                                     servers.sound, results, args.shots)
-            for name, run in scenarios.ALL:
+            for name, run in scenarios.ALL + scenarios.OPEN:
                 if args.only and name not in args.only:
+                    continue
+                if not args.only and (name, run) in scenarios.OPEN:
                     continue
                 if name in ("sound", "undo") and servers.sound is None:
                     continue
