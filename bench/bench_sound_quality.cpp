@@ -3,7 +3,13 @@
 // the same input: for each pitch and file rate, a 10 kHz tone's THD+N, the
 // worst image or alias over a sweep of tones from 20 Hz to 24 kHz (or the
 // file's top), and the -1 dB treble edge in % of the lower of the source's and
-// the output's Nyquist frequency after the pitch. Prints a table; no timing.
+// the output's Nyquist frequency after the pitch. Then the output stage: the
+// limiter's THD+N for a 997 Hz sine at -0.4 and +6 dBFS, and the busy scene
+// of the README (50 spheres x 10 balls, as bench_render writes it) and a
+// denser one (50 x 20, every ball on one beat) rendered as `orbiloom
+// --render` does: the peak reaching the limiter, its deepest gain reduction,
+// the headroom gain, the peak that leaves, and the memory of the copies made
+// for the balls' speeds. Prints tables; no timing.
 #include <unistd.h>
 
 #include <cmath>
@@ -15,7 +21,15 @@
 #include <vector>
 
 #include "ToneFit.h"
+#include "BenchData.h"
+#include "OfflineRender.h"
+#include "Orbiloom.h"
+#include "Sampler.h"
+#include "Sphere.h"
+#include "ofMain.h"
+#include "ofSoundBuffer.h"
 #include "ofSoundFile.h"
+#include "ofSoundLimiter.h"
 #include "ofSoundMixer.h"
 #include "ofSoundPitched.h"
 #include "ofSoundPlayer.h"
@@ -115,9 +129,96 @@ void printRow(const char* who, const Path& path, const Row& r) {
                 thd.c_str(), worst, worstHz, edge);
 }
 
+void limiterRow(double dBFS) {
+    ofSoundLimiter lim(48000);
+    const int n = 48000;
+    const double a = std::pow(10.0, dBFS / 20);
+    std::vector<float> x(2 * std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        x[2 * std::size_t(i)] = x[2 * std::size_t(i) + 1] =
+            float(a * std::sin(2 * M_PI * 997 * i / 48000));
+    }
+    lim.process(x.data(), n);
+    Fit f = fitTone(x.data() + n, n / 2, 2, 997.0 / 48000);
+    std::printf("limiter, 997 Hz sine at %+5.1f dBFS: THD+N %7.1f dB, gain reduction %.2f dB\n",
+                dBFS, dB(f.residual / (f.amplitude / std::sqrt(2.0))),
+                -dB(lim.takeLowestGain()));
+}
+
+// The scene through its own save: spheres on a grid of window cells at scale
+// 0.15, balls at random angles; at random distances of two to ten steps and
+// random phases, or all on one beat (four steps, phase 0).
+void writeScene(const std::string& path, int spheres, int balls, bool oneBeat) {
+    Orbiloom scene;
+    scene.sceneFileName = path;
+    scene.setup();
+    TangibleView& v = Orbiloom::tView;
+    v.center.set(0, 0);
+    v.left.set(0.15f, 0);
+    v.calcTranstormation();
+    v.translation = v.targetTranslation;
+    v.scale = v.targetScale;
+    int W = 0, H = 0;
+    OfflineRender::windowSize(W, H);
+    ofAppStateSetWindowSize(W, H);
+    int cols = std::max(1, static_cast<int>(std::ceil(std::sqrt(spheres * float(W) / H))));
+    int rows = (spheres + cols - 1) / cols;
+    ofSeedRandom(7);
+    for (int i = 0; i < spheres; ++i) {
+        ofVec2f cell((i % cols + 0.5f) * W / cols, (i / cols + 0.5f) * H / rows);
+        Sphere* s = new Sphere(Orbiloom::context, v.screenToWorld(cell), i % 8);
+        for (int b = 0; b < balls; ++b) {
+            float a = ofRandom(0, 6.2831855f);
+            float steps = oneBeat ? 4 : std::floor(ofRandom(2, 11));
+            float reach = Orbiloom::sphereRadius + 40 * steps;
+            ofVec2f p = s->center + ofVec2f(std::cos(a), std::sin(a)) * reach;
+            int started = oneBeat ? 0 : static_cast<int>(ofRandom(0, 5000));
+            s->addElement(p, ofRandom(0, 1), started);
+        }
+        scene.spheres.push_back(s);
+    }
+    scene.save();
+    Sampler::samples.clear();
+}
+
+void sceneRow(const char* name, int spheres, int balls, bool oneBeat) {
+    fs::path tmp = fs::temp_directory_path() / ("orbiloom-quality-" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    OfflineRender::Options o;
+    o.scene = (tmp / "scene.dat").string();
+    o.out = (tmp / "scene.wav").string();
+    o.seconds = 10;
+    writeScene(o.scene, spheres, balls, oneBeat);
+    ofSoundTakeStageReport();
+    std::string error;
+    if (!OfflineRender::render(o, error)) {
+        std::printf("%s: %s\n", name, error.c_str());
+        return;
+    }
+    const ofSoundStageReport r = ofSoundTakeStageReport();
+    std::vector<float> out;
+    float top = 0;
+    {
+        ofSoundPlayer p;  // reads the render back through the sound loader
+        auto b = ofSoundLoadBuffer(o.out);
+        for (std::size_t i = 0; b && i < b->frames * std::size_t(b->channels); ++i) {
+            top = std::max(top, std::fabs(b->data()[i]));
+        }
+    }
+    std::printf(
+        "%-34s into the limiter %+5.1f dBFS, reduction %4.1f dB, headroom -%4.1f dB, "
+        "out %+6.2f dBFS; copies %.1f MiB\n",
+        name, r.peakDb, r.reductionDb, r.headroomDb, dB(top), ofSoundPitchedBytes() / 1048576.0);
+    Sampler::samples.clear();
+    ofSoundResetForTesting();
+    fs::remove_all(tmp);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --stage: the output stage's figures only.
+    const bool stageOnly = argc > 1 && std::string(argv[1]) == "--stage";
     const Row rows[] = {
         {"knob 0.1, 44.1 kHz file", 44100, 0.1f},  {"knob 0.5, 44.1 kHz file", 44100, 0.5f},
         {"knob 0.55, 44.1 kHz file", 44100, 0.55f}, {"knob 1.0, 48 kHz file", 48000, 1.0f},
@@ -129,8 +230,20 @@ int main() {
     std::printf("%-26s %-8s %10s   %-26s %s\n", "pitch, file", "path", "10k THD+N",
                 "worst image/alias", "-1 dB edge");
     for (const Row& r : rows) {
+        if (stageOnly) break;
         printRow("program", throughMixer, r);
         printRow("soxr VHQ", throughSoxr, r);
     }
+    std::printf("\n");
+    limiterRow(-0.4);
+    limiterRow(6);
+    const fs::path data = bench::findRepoData("sfx");
+    if (data.empty()) {
+        std::printf("no data folder with samples: no scenes\n");
+        return 0;
+    }
+    ofSetDataPathRoot(data.string());
+    sceneRow("busy scene, 50 x 10", 50, 10, false);
+    sceneRow("dense scene, 50 x 20 on one beat", 50, 20, true);
     return 0;
 }

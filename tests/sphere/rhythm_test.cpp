@@ -10,6 +10,7 @@
 #include "../toolkit/sound/SoundTestSupport.h"
 #include "SphereTestSupport.h"
 #include "ofSoundClock.h"
+#include "ofSoundMixer.h"
 
 using sphere_test::DataFolderTest;
 
@@ -272,10 +273,12 @@ TEST_F(RhythmTest, ATempoChangeKeepsEveryBallsPhase) {
             e.update();
             if (changedAt >= 0 || t < c.change) return;
             const ofVec2f before = e.ballPos;
-            const auto rendered = double(ofSoundClockFramesRendered());
+            // The first frame not yet mixed: the limiter's look-ahead
+            // beyond those rendered.
+            const auto mixed = double(ofSoundClockFramesRendered() + ofSoundLookAheadFrames());
             MusicClock::setTempo({true, c.bpm, false});
             changedAt = MusicClock::tempo().changedAt();
-            EXPECT_DOUBLE_EQ(changedAt * rate / 1000, rendered);
+            EXPECT_DOUBLE_EQ(changedAt * rate / 1000, mixed);
             if (c.restart) e.setSample(0);
             e.update();
             EXPECT_EQ(e.ballPos, before);

@@ -48,7 +48,7 @@ void stop(Mixer& m, std::uint64_t id, std::uint64_t frame) {
 // Withdraws what has not happened yet at `from` (never earlier than the block
 // about to be rendered): the whole voice if it has not begun, else its stop.
 void cancel(Mixer& m, std::uint64_t id, std::uint64_t from) {
-    from = std::max(from, m.framesRendered.load(std::memory_order_relaxed));
+    from = std::max(from, m.mixedTo.load(std::memory_order_relaxed));
     ofSoundMixVoice* v = findVoice(m, id);
     if (!v) return;
     if (v->startFrame >= from) return finish(m, std::size_t(m.where[slotOf(id)]));
@@ -57,10 +57,10 @@ void cancel(Mixer& m, std::uint64_t id, std::uint64_t from) {
     }
 }
 
-// Frames already rendered are out of reach: a start or stop asked for one of
-// them (or for "at once") happens on the first frame of the coming block.
+// Frames already mixed are out of reach: a start or stop asked for one of
+// them (or for "at once") happens on the first frame mixed next.
 void apply(Mixer& m, const Command& c) {
-    const std::uint64_t next = m.framesRendered.load(std::memory_order_relaxed);
+    const std::uint64_t next = m.mixedTo.load(std::memory_order_relaxed);
     switch (c.kind) {
         case Command::Start: {
             ofSoundMixVoice v = c.voice;
@@ -83,15 +83,51 @@ void apply(Mixer& m, const Command& c) {
     }
 }
 
-// Quiet material passes untouched; peaks above the knee bend smoothly toward 1.
-void softLimit(float* out, int samples) {
-    constexpr float knee = 0.9f, room = 1.0f - knee;
-    for (int i = 0; i < samples; ++i) {
-        float a = std::fabs(out[i]);
-        if (a <= knee) continue;
-        float bent = knee + room * std::tanh((a - knee) / room);
-        out[i] = std::copysign(bent, out[i]);
+// The headroom rule: the running sources together may reach a level of 1.5
+// (the root of their summed squared gains, the level their sum has when
+// impacts fall at random); above it the whole mix is scaled down to it, so
+// that a busy scene leaves the limiter only its peaks (the README's busy
+// scene: 4 dB down, its peaks then 2.5 dB into the limiter, where without
+// the rule they went 6.5 dB in). One ball at full volume has a level of
+// 0.2, so scenes of up to 56 such balls keep their level exactly. The gain
+// glides (time constant 100 ms) and ramps within each piece, so it never
+// clicks.
+constexpr double headroomLevel = 1.5, headroomMillis = 100.0;
+
+void applyHeadroom(Mixer& m, float* stereo, int frames) {
+    const double level = sourcesLevel(m);
+    const double target = level > headroomLevel ? headroomLevel / level : 1.0;
+    const double share = 1.0 - std::exp(-frames * 1000.0 / (headroomMillis * m.outRate.load()));
+    const float from = m.headroom;
+    float to = float(from + (target - from) * share);
+    // Settled within a float's step: exactly the target, so 1 stays 1.
+    if (std::fabs(to - float(target)) < 1e-6f) to = float(target);
+    m.headroom = to;
+    float peak = m.stagePeak.load(std::memory_order_relaxed);
+    const float step = (to - from) / float(frames);
+    for (int i = 0; i < frames; ++i) {
+        const float g = from == to ? to : from + step * float(i + 1);
+        stereo[2 * i] *= g;
+        stereo[2 * i + 1] *= g;
+        peak = std::max(peak, std::max(std::fabs(stereo[2 * i]), std::fabs(stereo[2 * i + 1])));
     }
+    m.stagePeak.store(peak, std::memory_order_relaxed);
+}
+
+// The impacts whose frames the block [start, start + frames) lets out, moved
+// from the pending list into the block's list.
+void releaseOnsets(Mixer& m, std::uint64_t start, int frames) {
+    const std::uint64_t end = start + std::uint64_t(frames);
+    std::size_t k = 0;
+    m.onsetCount = 0;
+    for (; k < m.pendingCount && m.pending[k].frame < end; ++k) {
+        if (m.onsetCount >= maxOnsets) continue;
+        const PendingOnset& p = m.pending[k];
+        m.onsets[m.onsetCount++] = ofSoundOnset{int(p.frame - start), p.tag, p.gain};
+    }
+    std::copy(m.pending.begin() + std::ptrdiff_t(k),
+              m.pending.begin() + std::ptrdiff_t(m.pendingCount), m.pending.begin());
+    m.pendingCount -= k;
 }
 
 // Sums the voices into frames of out that begin at stream frame start: the
@@ -168,6 +204,7 @@ void countCallback(Mixer& m, std::uint64_t startNanos, int frames) {
 // allocates nothing.
 void startClock(Mixer& m, int rate) {
     ofSoundRecorderPrepare();
+    m.setRate(rate);
     m.start = ofSoundStartDetector(double(rate));
     m.musicStarted.store(false);
     m.lastPicture = 0;
@@ -198,20 +235,38 @@ void applyWaiting(Mixer& m) {
     while (m.commands.pop(c)) apply(m, c);
 }
 
-// The one output path: requests, voices, limiter. Everything the listener hears
-// leaves through `out` here.
+// The one output path: requests, voices, headroom, limiter. Everything the
+// listener hears leaves through `out` here. The voices are mixed the
+// limiter's look-ahead ahead of the output, so frame F of the output is
+// stream frame F: a voice, an impact's note and a picture keep their frames.
 void renderBlock(Mixer& m, float* out, int frames) {
-    std::fill(out, out + 2 * std::size_t(frames), 0.0f);
     applyWaiting(m);
     const std::uint64_t blockStart = m.framesRendered.load(std::memory_order_relaxed);
-    m.onsetCount = 0;
-    scheduleImpacts(m, blockStart, blockStart + std::uint64_t(frames));
-    const int busFrames = int(m.monoBus.size());
-    for (int at = 0; at < frames; at += busFrames) {
-        mixVoices(m, out + 2 * at, std::min(busFrames, frames - at),
-                  blockStart + std::uint64_t(at));
+    const int delay = m.limiter->delayFrames();
+    float* stage = m.stage.data();
+    for (int at = 0; at < frames;) {
+        const int n = std::min(mixFrames, frames - at);
+        const std::uint64_t from = m.mixedTo.load(std::memory_order_relaxed);
+        const std::uint64_t to = blockStart + std::uint64_t(at + n + delay);
+        // n frames, or n and the look-ahead's on the first piece after a reset.
+        const int count = int(to - from);
+        std::fill(stage, stage + 2 * std::size_t(count), 0.0f);
+        scheduleImpacts(m, from, to);
+        for (int k = 0; k < count; k += mixFrames) {
+            mixVoices(m, stage + 2 * k, std::min(mixFrames, count - k), from + std::uint64_t(k));
+        }
+        applyHeadroom(m, stage, count);
+        m.limiter->process(stage, count);
+        // The limiter's first frames after a reset are the silence it began with.
+        std::copy(stage + 2 * (count - n), stage + 2 * count, out + 2 * at);
+        m.mixedTo.store(to, std::memory_order_relaxed);
+        at += n;
     }
-    softLimit(out, 2 * frames);
+    const float lowest = m.limiter->takeLowestGain();
+    if (lowest < m.stageLowestGain.load(std::memory_order_relaxed)) {
+        m.stageLowestGain.store(lowest, std::memory_order_relaxed);
+    }
+    releaseOnsets(m, blockStart, frames);
     // What is recorded is exactly what the device gets.
     ofSoundRecorderFeed(out, frames);
     m.framesRendered.store(blockStart + std::uint64_t(frames), std::memory_order_release);
@@ -347,6 +402,13 @@ std::uint64_t ofSoundGetVoicesRefused() {
     return m.refused + m.voicesDropped.load() + m.impactsRefused.load();
 }
 
+ofSoundStageReport ofSoundTakeStageReport() {
+    Mixer& m = mixer();
+    const float peak = m.stagePeak.exchange(0.0f), lowest = m.stageLowestGain.exchange(1.0f);
+    auto db = [](float x) { return 20.0f * std::log10(std::max(x, 1e-30f)); };
+    return ofSoundStageReport{db(peak), -db(lowest), -db(m.headroom)};
+}
+
 int ofSoundBlockOnsets(const ofSoundOnset** onsets) {
     Mixer& m = mixer();
     if (onsets) *onsets = m.onsets.data();
@@ -386,9 +448,12 @@ void ofSoundResetForTesting() {
     for (std::uint32_t s = maxSources; s-- > 0;) m.freeSources.push_back(s);
     m.finished.clear();
     m.sourcesGone.clear();
+    m.pendingCount = 0;
     if (!deviceOpen(m)) {
         m.framesRendered.store(0);
         m.offlineOrigin = 0;
+        m.headroom = 1;
+        m.setRate(m.outRate.load());
     }
     if (m.device) SDL_UnlockAudioDevice(m.device);
 }
@@ -423,8 +488,8 @@ std::uint64_t ofSoundClockFramesRendered() {
 
 std::uint64_t ofSoundClockEarliestFrame() {
     Mixer& m = mixer();
-    std::uint64_t rendered = m.framesRendered.load(std::memory_order_acquire);
-    return deviceOpen(m) ? rendered + std::uint64_t(m.blockFrames.load()) : rendered;
+    std::uint64_t mixed = m.mixedTo.load(std::memory_order_acquire);
+    return deviceOpen(m) ? mixed + std::uint64_t(m.blockFrames.load()) : mixed;
 }
 
 double ofSoundClockFrameToMillis(double frame) {
@@ -484,4 +549,8 @@ bool ofSoundClockWaitForRequests(double maxMillis) {
 
 void ofSoundClockSetOfflineOrigin(double millis) {
     mixer().offlineOrigin = millis;
+}
+
+int ofSoundLookAheadFrames() {
+    return mixer().limiter->delayFrames();
 }

@@ -43,9 +43,19 @@ void ofSoundShutdown();
 // Output sample rate of the mixer (the device's, or 48000 without one). Any thread.
 int ofSoundGetSampleRate();
 // Renders the next frames of the stream as interleaved stereo into out, after
-// the limiter: the same path the device hears (no device open; tests,
+// the headroom gain and the limiter (ceiling -0.1 dBFS): the same path the device hears (no device open; tests,
 // benchmarks, offline rendering). Advances the audio clock by frames.
 void ofSoundRender(float* out, int frames);
+// What the output stage did since the last call: the highest peak that
+// reached the limiter (after the headroom gain), the deepest gain reduction
+// the limiter applied and the headroom gain now, in dB (reductions as
+// positive figures). Benchmarks and tests; main thread.
+struct ofSoundStageReport {
+    float peakDb, reductionDb, headroomDb;
+};
+ofSoundStageReport ofSoundTakeStageReport();
+// Frames by which the limiter's look-ahead mixes ahead of the output (2 ms).
+int ofSoundLookAheadFrames();
 // Withdraws every voice that waits for its frame and every stop not yet
 // reached (the program's end: nothing scheduled may sound after it).
 void ofSoundCancelScheduled();

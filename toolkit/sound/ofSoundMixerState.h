@@ -15,6 +15,7 @@
 
 #include "ofSoundBuffer.h"
 #include "ofSoundClock.h"
+#include "ofSoundLimiter.h"
 #include "ofSoundMixVoice.h"
 #include "ofSoundOnsets.h"
 #include "ofSoundQueue.h"
@@ -93,6 +94,13 @@ struct SourceRecord {
     int tag = -1;
 };
 
+// An impact mixed but not yet out of the limiter's look-ahead.
+struct PendingOnset {
+    std::uint64_t frame;
+    int tag;
+    float gain;
+};
+
 // A periodic source on the rendering side: impact k begins on frame
 // round(origin + (k + 1/2) * period).
 struct Source {
@@ -132,6 +140,12 @@ struct Mixer {
     ofSoundQueue<std::uint64_t> finished{playerSlots};    // players' voices ended
     ofSoundQueue<std::uint32_t> sourcesGone{maxSources};  // source slots free again
     std::atomic<std::uint64_t> framesRendered{0};  // musical time: frames since the music began
+    // Frames mixed: the limiter's look-ahead holds those from framesRendered
+    // on. Requests for frames before it come too late and apply from it.
+    std::atomic<std::uint64_t> mixedTo{0};
+    // The output stage since the main thread last asked: the highest peak
+    // that reached the limiter and the lowest gain it applied.
+    std::atomic<float> stagePeak{0}, stageLowestGain{1};
     std::atomic<std::uint64_t> impactsStarted{0}, impactsRefused{0}, voicesDropped{0};
     std::atomic<int> outRate{defaultRate};
     std::atomic<bool> musicStarted{false};  // the device takes frames at its steady rate
@@ -144,9 +158,14 @@ struct Mixer {
     std::vector<std::uint32_t> freeImpactSlots;   // stack of impact slots
     std::vector<Source> sources;                  // maxSources
     std::vector<std::uint32_t> activeSources;     // slots of sources that still schedule
-    std::vector<ofSoundOnset> onsets;             // capacity maxOnsets
+    std::vector<ofSoundOnset> onsets;             // capacity maxOnsets: the block's, as heard
     std::size_t onsetCount = 0;
+    std::vector<PendingOnset> pending;  // capacity 2 * maxOnsets, in frame order
+    std::size_t pendingCount = 0;
     std::vector<float> monoBus;  // mixFrames, the mono voices of a block
+    std::unique_ptr<ofSoundLimiter> limiter;
+    std::vector<float> stage;  // stereo, mixFrames plus the look-ahead: a piece on its way out
+    float headroom = 1;        // the gain before the limiter, as last set
     std::unique_ptr<ofSoundClockFilter> filter;
     ofSoundStartDetector start;
 
@@ -166,6 +185,7 @@ struct Mixer {
     // Time spent in the device's callbacks (benchmarks); written by the callback.
     std::atomic<std::uint64_t> callbackNanos{0}, callbackFrames{0}, callbacks{0};
 
+    void setRate(int rate);
     Mixer() {
         voices.reserve(maxVoices);
         where.assign(voiceSlots, -1);
@@ -175,7 +195,9 @@ struct Mixer {
         sources.resize(maxSources);
         activeSources.reserve(maxSources);
         onsets.resize(maxOnsets);
+        pending.resize(2 * maxOnsets);
         monoBus.resize(mixFrames);
+        setRate(defaultRate);
         records.resize(playerSlots);
         recordGeneration.assign(playerSlots, 0);
         freeRecords.reserve(playerSlots);
@@ -185,6 +207,15 @@ struct Mixer {
         for (std::uint32_t s = maxSources; s-- > 0;) freeSources.push_back(s);
     }
 };
+
+// Main thread, while nothing renders: the output stage for a stream at `rate`
+// (its look-ahead emptied, so mixing goes on from the frames rendered).
+inline void Mixer::setRate(int rate) {
+    limiter = std::make_unique<ofSoundLimiter>(rate);
+    stage.assign(2 * std::size_t(mixFrames + limiter->delayFrames()), 0.0f);
+    mixedTo.store(framesRendered.load());
+    pendingCount = 0;
+}
 
 // Never destroyed: players and the audio callback may outlive static destruction.
 Mixer& mixer();
@@ -222,6 +253,9 @@ void applySource(Mixer& m, const Command& c);
 void scheduleImpacts(Mixer& m, std::uint64_t from, std::uint64_t to);
 // Rendering side: a voice of the source ended.
 void sourceVoiceEnded(Mixer& m, std::int32_t source);
+// Rendering side: the root of the summed squares of the running sources'
+// gains (how loud they may add up to).
+double sourcesLevel(const Mixer& m);
 // Main thread: hands a request over (applied at once when no device is open).
 // False when the queue is full and the request was dropped.
 bool send(Mixer& m, const Command& c);

@@ -65,13 +65,14 @@ void queueRetime(Source& s, const Source::Retime& r) {
     s.retimes[s.retimeCount++] = r;
 }
 
-void addOnset(Mixer& m, int offset, int tag, float gain) {
-    if (m.onsetCount >= maxOnsets) return;
-    m.onsets[m.onsetCount++] = ofSoundOnset{offset, tag, gain};
+// Held until the limiter lets the impact's frame out (ofSoundBlockOnsets).
+void addOnset(Mixer& m, std::uint64_t frame, int tag, float gain) {
+    if (m.pendingCount >= m.pending.size()) return;
+    m.pending[m.pendingCount++] = PendingOnset{frame, tag, gain};
 }
 
 // Starts one impact on its frame; it ends the voice of the impact before.
-void startImpact(Mixer& m, std::uint32_t slot, std::uint64_t frame, std::uint64_t blockStart) {
+void startImpact(Mixer& m, std::uint32_t slot, std::uint64_t frame) {
     Source& s = m.sources[slot];
     if (ofSoundMixVoice* last = findVoice(m, s.lastVoice)) {
         if (last->rampLeft < 0) last->stopFrame = std::min(last->stopFrame, frame);
@@ -97,7 +98,7 @@ void startImpact(Mixer& m, std::uint32_t slot, std::uint64_t frame, std::uint64_
     ++s.liveVoices;
     s.lastVoice = v.id;
     m.impactsStarted.fetch_add(1, std::memory_order_relaxed);
-    addOnset(m, int(frame - blockStart), s.tag, v.gain);
+    addOnset(m, frame, s.tag, v.gain);
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ void applySource(Mixer& m, const Command& c) {
     const std::uint32_t slot = slotOf(c.id);
     if (slot >= maxSources) return;
     Source& s = m.sources[slot];
-    const std::uint64_t next = m.framesRendered.load(std::memory_order_relaxed);
+    const std::uint64_t next = m.mixedTo.load(std::memory_order_relaxed);
     const std::uint64_t from = std::max(c.frame, next);
     if (c.kind == Command::SourceAdd) {
         s = Source{};
@@ -148,8 +149,18 @@ void sourceVoiceEnded(Mixer& m, std::int32_t source) {
     freeIfDone(m, std::uint32_t(source));
 }
 
+double sourcesLevel(const Mixer& m) {
+    double sum = 0;
+    for (const std::uint32_t slot : m.activeSources) {
+        const double g = m.sources[slot].sound.gain;
+        sum += g * g;
+    }
+    return std::sqrt(sum);
+}
+
 void scheduleImpacts(Mixer& m, std::uint64_t from, std::uint64_t to) {
     const std::int64_t end = std::int64_t(to);
+    const std::size_t first = m.pendingCount;
     for (std::size_t i = 0; i < m.activeSources.size();) {
         const std::uint32_t slot = m.activeSources[i];
         Source& s = m.sources[slot];
@@ -164,7 +175,7 @@ void scheduleImpacts(Mixer& m, std::uint64_t from, std::uint64_t to) {
             // rounds onto the frame before it.
             std::uint64_t at =
                 std::uint64_t(std::max<std::int64_t>(s.nextFrame, std::int64_t(from)));
-            startImpact(m, slot, at, from);
+            startImpact(m, slot, at);
             ++s.next;
             s.nextFrame = frameOf(s.origin, s.period, s.next);
         }
@@ -175,12 +186,13 @@ void scheduleImpacts(Mixer& m, std::uint64_t from, std::uint64_t to) {
         }
         ++i;
     }
-    // In frame order, by insertion: the list is short and mostly sorted.
-    for (std::size_t i = 1; i < m.onsetCount; ++i) {
-        ofSoundOnset o = m.onsets[i];
+    // In frame order, by insertion: the list is short and mostly sorted, and
+    // the impacts of earlier pieces all come before these.
+    for (std::size_t i = first + 1; i < m.pendingCount; ++i) {
+        PendingOnset o = m.pending[i];
         std::size_t j = i;
-        for (; j > 0 && m.onsets[j - 1].offset > o.offset; --j) m.onsets[j] = m.onsets[j - 1];
-        m.onsets[j] = o;
+        for (; j > first && m.pending[j - 1].frame > o.frame; --j) m.pending[j] = m.pending[j - 1];
+        m.pending[j] = o;
     }
 }
 

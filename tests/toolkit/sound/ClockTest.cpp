@@ -92,7 +92,7 @@ TEST(SoundClock, MusicStartsWhenTheStreamTakesFramesSteadily) {
 
 // Without a device the line is exact: frame F sounds at origin + F / rate, the
 // frames advance only by rendering, and the earliest frame for a new voice is
-// the next one to render.
+// the next one to mix, the limiter's look-ahead beyond the frames rendered.
 TEST(SoundClock, OfflineLineRunsOnRenderedFramesAndTheSettableOrigin) {
     ofSoundResetForTesting();
     EXPECT_EQ(ofSoundClockFramesRendered(), 0u);
@@ -103,7 +103,8 @@ TEST(SoundClock, OfflineLineRunsOnRenderedFramesAndTheSettableOrigin) {
     EXPECT_EQ(ofSoundClockFrameAt(0.0), 0u) << "before frame 0";
     soundtest::render(1000);
     EXPECT_EQ(ofSoundClockFramesRendered(), 1000u);
-    EXPECT_EQ(ofSoundClockEarliestFrame(), 1000u);
+    EXPECT_EQ(ofSoundClockEarliestFrame(), 1000u + std::uint64_t(ofSoundLookAheadFrames()));
+    EXPECT_EQ(ofSoundLookAheadFrames(), 96) << "2 ms";
     ofTestSetElapsedTimeMillisPrecise(2000.0);
     EXPECT_DOUBLE_EQ(ofSoundClockPictureFrame(16.0), 48000.0) << "no display delay offline";
     ofTestUseRealClock();

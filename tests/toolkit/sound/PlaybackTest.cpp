@@ -46,6 +46,9 @@ TEST_F(Playback, SpeedSetsDurationAndPitchAndVolumeSetsPeak) {
     for (const RateCase& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << c.fileRate << " Hz x" << c.speed << " gain " << c.gain);
+        // From frame 0: a voice started at once begins on the first frame
+        // not yet mixed, which is the first rendered only at the start.
+        ofSoundResetForTesting();
         const int frames = c.fileRate / 10;  // 100 ms
         const double hz = c.fileRate / 100.0;
         auto p = load(c.fileRate, c.channels, frames, hz);
@@ -142,9 +145,11 @@ TEST_F(Playback, SecondPlayWithoutMultiPlayCutsTheFirst) {
     EXPECT_FALSE(voices[1].stopping);
     std::vector<float> b = render(1000);
     EXPECT_EQ(ofSoundGetVoices().size(), 1u);
-    // The new voice starts from the sound's beginning: frame 300 of b is the
-    // tone's frame 300 again (the old voice is gone by then).
-    EXPECT_NEAR(b[600], 0.5 * std::sin(2 * pi * 200 * 300 / 48000.0), 2e-3);
+    // The new voice starts from the sound's beginning on the first frame not
+    // yet mixed, the look-ahead into b: 300 frames later it is the tone's
+    // frame 300 again (the old voice is gone by then).
+    const std::size_t at = 300 + std::size_t(ofSoundLookAheadFrames());
+    EXPECT_NEAR(b[2 * at], 0.5 * std::sin(2 * pi * 200 * 300 / 48000.0), 2e-3);
 }
 
 // Destroying, unloading or reloading a player ramps its voices out; reloading
@@ -203,13 +208,13 @@ TEST_F(Playback, SettingsApplyToNextPlayOnly) {
     EXPECT_FLOAT_EQ(p->getSpeed(), 1.0f);
 }
 
-// Loud sums are bent toward full scale, never past it, and never cut hard.
-TEST_F(Playback, LoudSumsAreSoftLimited) {
+// Loud sums are brought under the ceiling (-0.1 dBFS), never cut hard.
+TEST_F(Playback, LoudSumsAreLimitedUnderTheCeiling) {
     auto p = load(48000, 1, 4800, 100.0, 0.9);
     p->setMultiPlay(true);
     for (int i = 0; i < 4; ++i) p->play();
     std::vector<float> o = render(4800);
-    EXPECT_LE(peak(o), 1.0f);
+    EXPECT_LE(peak(o), 0.98855309f);
     EXPECT_GT(peak(o), 0.95f);
     EXPECT_LT(largestJump(o), 0.1f);
 }

@@ -182,16 +182,18 @@ TEST_F(Schedule, EveryImpactOnItsFrameThroughPausesStallsAndChanges) {
 }
 
 // A source added, stopped and started again, and one whose line is nonsense:
-// the impacts begin from the frame stated (never in frames already rendered),
-// none after a stop, and a bad line is refused without a sound.
+// the impacts begin from the frame stated (never in frames already mixed,
+// which run the limiter's look-ahead beyond those rendered), none after a
+// stop, and a bad line is refused without a sound.
 TEST_F(Schedule, StartAndStopApplyFromTheirFrames) {
     ofSoundSource a, bad;
     ASSERT_TRUE(a.load(dir.file("click.wav")));
     ASSERT_TRUE(bad.load(dir.file("click.wav")));
+    const int ahead = ofSoundLookAheadFrames();
     Take run;
-    render(run, 5000);
-    // Stated for frame 0, after 5000 frames were rendered: the impact of
-    // frame 1000 is out of reach, the one of frame 5500 is not.
+    render(run, 5000 - ahead);
+    // Stated for frame 0, after 5000 frames were mixed: the impact of
+    // frame 1000 is out of reach, the one of frame 5000 is not.
     ASSERT_TRUE(a.start(-500, 1000, 0));
     render(run, 2000);
     a.stop(6200);
@@ -199,7 +201,7 @@ TEST_F(Schedule, StartAndStopApplyFromTheirFrames) {
     ASSERT_TRUE(a.start(9000, 400, 12000));
     EXPECT_FALSE(bad.start(0, 0.5, 0));
     EXPECT_FALSE(bad.start(NAN, 100, 0));
-    render(run, 5000);
+    render(run, 5000 + ahead);
     std::vector<long> want = {5000, 6000};
     for (long f = 12000; f < 15000; f += 400) want.push_back(f);
     EXPECT_EQ(run.onsets(), want);
