@@ -10,7 +10,9 @@
 // clock: the program's share, the figure least disturbed by a shared machine)
 // and of the whole process (with the GL's rasteriser threads), the GL draw
 // calls per frame as the toolkit counts them, and the GL's samples per pixel.
-// Without a GL context or data folder the run is skipped.
+// A fifth argument gives the toolkit's drawing shortcuts (a mask of
+// ofDrawingShortcut; all by default); the middle level is measured without
+// them too. Without a GL context or data folder the run is skipped.
 //
 // A second benchmark runs the busy scene for a minute of frames with its sound
 // rendered and reports the heap and resident size: the heap must hold steady.
@@ -181,6 +183,7 @@ void BM_SceneFrame(benchmark::State& state) {
     const int balls = static_cast<int>(state.range(1));
     const int level = static_cast<int>(state.range(2));
     const bool multisample = state.range(3) != 0;
+    const unsigned shortcuts = static_cast<unsigned>(state.range(4));
     BenchScene bench(multisample);
     if (!bench.ready) {
         state.SkipWithError("no GL context or no data folder");
@@ -192,6 +195,7 @@ void BM_SceneFrame(benchmark::State& state) {
         return;
     }
     Orbiloom& scene = bench.get();
+    ofGraphicsSetShortcuts(shortcuts);
     double updateMs = 0, drawMs = 0;
     const double cpuStart = processCpuMs();
     const double threadStart = threadCpuMs();
@@ -220,8 +224,11 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
     state.counters["main_cpu_ms"] = (threadCpuMs() - threadStart) / frames;
     state.counters["draw_calls"] = double(ofGraphicsDrawCalls() - callsStart) / frames;
-    state.SetLabel(std::to_string(spheres) + " spheres x " + std::to_string(balls) +
-                   " balls, level " + std::to_string(level) + (multisample ? ", 4x MSAA" : ""));
+    ofGraphicsSetShortcuts(OF_SHORTCUTS_ALL);
+    state.SetLabel(
+        std::to_string(spheres) + " spheres x " + std::to_string(balls) + " balls, level " +
+        std::to_string(level) + (multisample ? ", 4x MSAA" : "") +
+        (shortcuts != OF_SHORTCUTS_ALL ? ", shortcuts " + std::to_string(shortcuts) : ""));
 }
 
 // Heap in use (small blocks and mapped large ones), in MiB.
@@ -286,13 +293,15 @@ void BM_SceneMemory(benchmark::State& state) {
 // 500 and 5000 balls at each zoom level; then the cost of 4x multisampling
 // on a few of them and on a single sphere without balls.
 BENCHMARK(BM_SceneFrame)
-    ->ArgNames({"spheres", "balls", "level", "msaa"})
-    ->ArgsProduct({{50}, {10}, {0, 1, 2}, {0}})
-    ->ArgsProduct({{200}, {25}, {0, 1, 2}, {0}})
-    ->Args({50, 10, 1, 1})
-    ->Args({50, 10, 2, 1})
-    ->Args({1, 0, 1, 0})
-    ->Args({1, 0, 1, 1})
+    ->ArgNames({"spheres", "balls", "level", "msaa", "shortcuts"})
+    ->ArgsProduct({{50}, {10}, {0, 1, 2}, {0}, {OF_SHORTCUTS_ALL}})
+    ->ArgsProduct({{200}, {25}, {0, 1, 2}, {0}, {OF_SHORTCUTS_ALL}})
+    ->Args({50, 10, 1, 0, 0})
+    ->Args({200, 25, 1, 0, 0})
+    ->Args({50, 10, 1, 1, OF_SHORTCUTS_ALL})
+    ->Args({50, 10, 2, 1, OF_SHORTCUTS_ALL})
+    ->Args({1, 0, 1, 0, OF_SHORTCUTS_ALL})
+    ->Args({1, 0, 1, 1, OF_SHORTCUTS_ALL})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);

@@ -2,8 +2,8 @@
 """Frame rate, CPU use and memory of the running program under Xvfb, for an
 empty scene and for 50 spheres of 10 balls each (written here as a scene
 file), and the program against two yardsticks. Usage: measure.py BINARY
-[--seconds N] [--runs N] [--rounds N] [--yardsticks DIR] [--only-yardstick]
-[--no-yardstick]
+[--seconds N] [--runs N] [--rounds N] [--yardsticks DIR] [--before BINARY]
+[--warmup S] [--only-yardstick] [--no-yardstick]
 
 Frames are counted from outside by the preloaded swap counter of the
 end-to-end suite; CPU time and memory come from /proc, per thread. Sound goes
@@ -21,7 +21,8 @@ the whole process, drawing CPU (the main thread and llvmpipe's raster
 threads) and frames per second, as ratios taken within a round, which a
 busy machine disturbs far less than either figure; then median and range.
 The program's sound device thread is given on its own (the yardsticks make
-no sound)."""
+no sound). With --before, an earlier build runs in each round too, so that a
+change is judged by ratios taken in the same minutes."""
 
 import argparse
 import os
@@ -266,22 +267,29 @@ def compare_with_yardsticks(args, work, xserver, swapcount, sound):
     if sound is None:
         print("perf: WARNING: no sound server, so the program's sound device thread "
               "is idle and its figures leave the sound out")
+    programs = [("ours", args.binary)] + ([("before", args.before)] if args.before else [])
     results = {}
     for rnd in range(args.rounds):
         for name, grid in GRIDS:
-            app = xenv.App(os.path.realpath(args.binary),
-                           os.path.join(work, "grid%d-%d" % (grid[2], rnd)), xserver,
-                           swapcount, sound)
-            app.write_scene(grid_scene(*grid))
-            try:
-                o = measure(app, args.seconds, frames=110, warmup=args.warmup)
-            finally:
-                app.kill()
-            row = {"ours": o}
+            row = {}
+            for who, binary in programs:
+                app = xenv.App(os.path.realpath(binary),
+                               os.path.join(work, "%s-grid%d-%d" % (who, grid[2], rnd)),
+                               xserver, swapcount, sound)
+                app.write_scene(grid_scene(*grid))
+                try:
+                    row[who] = measure(app, args.seconds, frames=110, warmup=args.warmup)
+                finally:
+                    app.kill()
+            o = row["ours"]
             for stick, exe, env in sticks:
                 row[stick] = measure_yardstick(exe, grid, xserver, swapcount, work,
                                                args.seconds, env)
             results.setdefault(name, []).append(row)
+            if "before" in row:
+                b = row["before"]
+                print("round %d, %s: before %.2f fps %.1f ms/frame (drawing %.1f, audio %.1f)"
+                      % (rnd + 1, name, b["fps"], b["cpu_ms"], b["draw_ms"], b["audio_ms"]))
             print("round %d, %s: ours %.2f fps %.1f ms/frame (drawing %.1f, audio %.1f, "
                   "%d audio thread, sampled after %d frames); fair %.2f fps %.1f ms (drawing %.1f); ref %.2f fps "
                   "%.1f ms; load %s" % (
@@ -289,33 +297,36 @@ def compare_with_yardsticks(args, work, xserver, swapcount, sound):
                       o["audio_threads"], o["warmup_frames"], row["fair"]["fps"], row["fair"]["cpu_ms"],
                       row["fair"]["draw_ms"], row["ref"]["fps"], row["ref"]["cpu_ms"],
                       open("/proc/loadavg").read().split()[0]), flush=True)
-    for stick, title in (("fair", "fair yardstick (fairdraw mode 0)"),
-                         ("ref", "old yardstick (refdraw)")):
-        print()
-        print("Against the %s: the program's figure over the yardstick's, per shown frame "
-              "(frames/s: per second), median (range) of %d rounds" % (title, args.rounds))
-        print("| grid | " + " | ".join(h for _, h in COMPARED) + " |")
-        print("|---|" + "---|" * len(COMPARED))
-        for name, _ in GRIDS:
-            rows = results.get(name, [])
-            cells = [spread([ratio(r["ours"], r[stick], k) for r in rows], "r", "%.2f")
-                     for k, _ in COMPARED]
-            print("| %s | %s |" % (name, " | ".join(cells)))
+    for who, _ in programs:
+        label = "the program" if who == "ours" else "the program as before (--before)"
+        for stick, title in (("fair", "fair yardstick (fairdraw mode 0)"),
+                             ("ref", "old yardstick (refdraw)")):
+            print()
+            print("Against the %s: %s over the yardstick, per shown frame (frames/s: per "
+                  "second), median (range) of %d rounds" % (title, label, args.rounds))
+            print("| grid | " + " | ".join(h for _, h in COMPARED) + " |")
+            print("|---|" + "---|" * len(COMPARED))
+            for name, _ in GRIDS:
+                rows = results.get(name, [])
+                cells = [spread([ratio(r[who], r[stick], k) for r in rows], "r", "%.2f")
+                         for k, _ in COMPARED]
+                print("| %s | %s |" % (name, " | ".join(cells)))
     print()
-    print("The program's own figures, median (range):")
-    print("| grid | frames/s | process CPU ms/frame | drawing CPU ms/frame | main thread "
-          "ms/frame | sound thread ms/frame | sound thread ms/s | fair frames/s | "
+    print("Own figures, median (range):")
+    print("| grid | program | frames/s | process CPU ms/frame | drawing CPU ms/frame | main "
+          "thread ms/frame | sound thread ms/frame | sound thread ms/s | fair frames/s | "
           "fair drawing ms/frame |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for name, _ in GRIDS:
         rows = results.get(name, [])
-        ours = [r["ours"] for r in rows]
         fair = [r["fair"] for r in rows]
-        print("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            name, spread(ours, "fps", "%.2f"), spread(ours, "cpu_ms", "%.1f"),
-            spread(ours, "draw_ms", "%.1f"), spread(ours, "main_ms", "%.1f"),
-            spread(ours, "audio_ms", "%.1f"), spread(ours, "audio_ms_s", "%.0f"),
-            spread(fair, "fps", "%.2f"), spread(fair, "draw_ms", "%.1f")), flush=True)
+        for who, _ in programs:
+            ours = [r[who] for r in rows]
+            print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                name, who, spread(ours, "fps", "%.2f"), spread(ours, "cpu_ms", "%.1f"),
+                spread(ours, "draw_ms", "%.1f"), spread(ours, "main_ms", "%.1f"),
+                spread(ours, "audio_ms", "%.1f"), spread(ours, "audio_ms_s", "%.0f"),
+                spread(fair, "fps", "%.2f"), spread(fair, "draw_ms", "%.1f")), flush=True)
 
 
 def print_row(name, rows):
@@ -336,6 +347,8 @@ def main():
                         help="rounds of the program and the yardsticks, in turn, per grid")
     parser.add_argument("--only-yardstick", action="store_true",
                         help="skip the empty and busy scenes")
+    parser.add_argument("--before", help="an earlier build of the program, measured in "
+                        "each round beside it")
     parser.add_argument("--warmup", type=float, default=600,
                         help="seconds at most to wait for the help to slide away")
     parser.add_argument("--no-yardstick", action="store_true",

@@ -88,6 +88,17 @@ void ofGraphicsSetBatching(bool on);
 // partly transparent pixel is hidden instead of showing through, so pixels at
 // such edges differ from painter's order.
 void ofGraphicsSetLinesLast(bool on);
+// Ways to draw for less work whose changes to the picture nobody sees (the
+// scene's pixel tests judge them against the frame drawn without); all on
+// from the start. Changing them flushes what is pending.
+enum ofDrawingShortcut : unsigned {
+    // A picture drawn below its size reads only the smaller level nearest
+    // its size, not a blend of the two around it: half the texel reads.
+    OF_SHORTCUT_NEAREST_LEVEL = 1u << 0,
+    OF_SHORTCUTS_ALL = OF_SHORTCUT_NEAREST_LEVEL,
+};
+void ofGraphicsSetShortcuts(unsigned shortcuts);  // a mask of ofDrawingShortcut
+unsigned ofGraphicsShortcuts();
 // GL draw calls made by the toolkit since the program started.
 unsigned long long ofGraphicsDrawCalls();
 // The viewport over the whole drawable (ofGetPixelWidth/Height) and the

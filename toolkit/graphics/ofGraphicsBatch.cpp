@@ -37,6 +37,7 @@ struct Pending {
 struct Batch {
     bool batchingOn = true;
     bool linesLast = false;
+    unsigned shortcuts = OF_SHORTCUTS_ALL;
     // Decided with the first shape after a flush (the blend mode and the
     // batching switches flush when they change).
     bool keyed = false;
@@ -137,6 +138,7 @@ void switchTexture(unsigned from, unsigned to) {
     if (to != 0 && to != ofBatchSheet) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, to);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ofBatchMinFilter());
     }
 }
 
@@ -312,6 +314,20 @@ void ofGraphicsSetBatching(bool on) {
 void ofGraphicsSetLinesLast(bool on) {
     ofGraphicsFlush();
     batch().linesLast = on;
+}
+
+void ofGraphicsSetShortcuts(unsigned shortcuts) {
+    ofGraphicsFlush();
+    batch().shortcuts = shortcuts & OF_SHORTCUTS_ALL;
+}
+
+unsigned ofGraphicsShortcuts() {
+    return batch().shortcuts;
+}
+
+GLint ofBatchMinFilter() {
+    return (batch().shortcuts & OF_SHORTCUT_NEAREST_LEVEL) ? GL_LINEAR_MIPMAP_NEAREST
+                                                           : GL_LINEAR_MIPMAP_LINEAR;
 }
 
 void ofBatchDiscard() {

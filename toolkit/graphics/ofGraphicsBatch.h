@@ -101,5 +101,8 @@ void ofBatchClear(bool depthToo);
 // True when a shape in the current colour and blend mode leaves the frame as it is.
 bool ofBatchDrawsNothing();
 bool ofGraphicsBatching();
+// How pictures are sampled below their size, as the shortcuts say
+// (GL_LINEAR_MIPMAP_NEAREST or GL_LINEAR_MIPMAP_LINEAR).
+GLint ofBatchMinFilter();
 // Drops what is pending without drawing it (its context is gone).
 void ofBatchDiscard();

@@ -146,8 +146,9 @@ void ofTexture::uploadOwn() const {
     // Pictures are mostly drawn far below their size: a level near the
     // drawn size averages every texel instead of picking scattered ones
     // that shimmer as the view moves. (On llvmpipe this costs CPU: it
-    // samples two levels per pixel, and its caches were never the limit.)
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // samples two levels per pixel, and its caches were never the limit;
+    // the shortcuts read the nearest level alone and set it at every bind.)
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ofBatchMinFilter());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -204,6 +205,10 @@ void ofTexture::measureReach() const {
     }
 }
 
+// Pictures drawn at least this many pixels wide are cut to a 16-gon, those
+// at least kFewCornersFrom to an octagon; smaller ones are drawn whole.
+constexpr float kManyCornersFrom = 48, kFewCornersFrom = 24;
+
 // Pictures such as discs are transparent in their corners, which fill costs
 // a software renderer as much as the disc. Where the quad is an unsheared
 // square on screen, a polygon around all that sampling can show there covers
@@ -223,20 +228,23 @@ bool ofTexture::drawCut(float x, float y, float w, float h) const {
     const float lod = std::log2(float(width) / side);
     const int levels = int(reach.size());
     const int coarsest = std::min(levels - 1, std::max(0, int(std::floor(lod + 0.5f)) + 1));
-    constexpr int corners = 16;
-    const float outer = reach[coarsest] / std::cos(3.14159265358979f / corners);
+    // A software renderer pays for every triangle it sets up as well as for
+    // every pixel: a small picture's corners hold too few pixels to be worth
+    // the triangles of a polygon around it.
+    const int corners = side >= kManyCornersFrom ? 16 : (side >= kFewCornersFrom ? 8 : 0);
+    const float outer =
+        corners > 0 ? reach[coarsest] / std::cos(3.14159265358979f / float(corners)) : 1;
     if (outer >= 0.5f) {
         drawSubsection(x, y, w, h, 0, 0, getWidth(), getHeight());
     } else {
-        drawPolygon(x, y, w, h, outer);
+        drawPolygon(x, y, w, h, outer, corners);
     }
     if (ofBatchTakesOccluders()) addOccluder(x, y, w, h, side, coarsest);
     return true;
 }
 
-// The picture as a 16-gon of this radius (in widths) around its centre.
-void ofTexture::drawPolygon(float x, float y, float w, float h, float outer) const {
-    constexpr int corners = 16;
+// The picture as a regular polygon of this radius (in widths) around its centre.
+void ofTexture::drawPolygon(float x, float y, float w, float h, float outer, int corners) const {
     ofBatchPen pen;
     const bool onSheet = sheetLayer >= 0;
     const float scale = onSheet ? float(width) / float(ofSheetSide()) : 1.0f;
@@ -244,7 +252,7 @@ void ofTexture::drawPolygon(float x, float y, float w, float h, float outer) con
     ofBatchSpan span =
         ofBatchAppend(GL_TRIANGLES, onSheet ? ofBatchSheet : glId, corners, 3 * (corners - 2));
     for (int i = 0; i < corners; ++i) {
-        const float a = 2 * 3.14159265358979f * float(i) / corners;
+        const float a = 2 * 3.14159265358979f * float(i) / float(corners);
         const float u = 0.5f + outer * std::cos(a), v = 0.5f + outer * std::sin(a);
         span.vertices[i] = pen.textured(x + u * w, y + v * h, u * scale, v * scale, layer);
     }

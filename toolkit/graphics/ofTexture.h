@@ -52,7 +52,7 @@ private:
     // sampling can show, when that is smaller than the square, with an
     // occluder inside its opaque interior.
     bool drawCut(float x, float y, float w, float h) const;
-    void drawPolygon(float x, float y, float w, float h, float outer) const;
+    void drawPolygon(float x, float y, float w, float h, float outer, int corners) const;
     void addOccluder(float x, float y, float w, float h, float side, int level) const;
     void uploadOwn() const;     // as a texture of its own, at glId
     void uploadLevels() const;  // the pixels and every smaller level, to the bound id

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ofGraphics.h"
+#include "ofGraphicsBatch.h"
 #include "ofLog.h"
 #include "ofMipmap.h"
 #include "ofTexture.h"
@@ -32,8 +33,9 @@ struct Sheet {
     bool available = false;
     GLuint program = 0, array = 0;
     int maxSide = 0;
-    int side = 0;       // texels of every layer's full level, 0 until a member joins
-    int allocated = 0;  // layers the GL texture holds
+    int side = 0;         // texels of every layer's full level, 0 until a member joins
+    int allocated = 0;    // layers the GL texture holds
+    GLint minFilter = 0;  // set on the GL texture
     // By layer; layer 0 is white, a null entry a free layer.
     std::vector<const ofTexture*> members = {nullptr};
 };
@@ -171,7 +173,8 @@ void rebuild(Sheet& s) {
         glTexImage3D(GL_TEXTURE_2D_ARRAY_EXT, k, GL_RGBA, s.side >> k, s.side >> k, s.allocated, 0,
                      GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
-    glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    s.minFilter = ofBatchMinFilter();
+    glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MIN_FILTER, s.minFilter);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -236,9 +239,13 @@ void ofSheetRemove(const ofTexture& texture) {
 }
 
 void ofSheetBind() {
-    const Sheet& s = sheet();
+    Sheet& s = sheet();
     glUseProgram(s.program);
     glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, s.array);
+    if (s.minFilter != ofBatchMinFilter()) {
+        s.minFilter = ofBatchMinFilter();
+        glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MIN_FILTER, s.minFilter);
+    }
 }
 
 void ofSheetUnbind() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ofGraphics.h"
@@ -33,13 +34,16 @@ std::vector<unsigned char> picture(int w, int h) {
     return t;
 }
 
-// The same texels as a GL texture of its own, every level made as the toolkit makes them.
+// The same texels as a GL texture of its own, every level made as the toolkit
+// makes them, sampled between levels or from the nearest as the shortcuts say.
 GLuint ownTexture(const std::vector<unsigned char>& texels, int w, int h) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    (ofGraphicsShortcuts() & OF_SHORTCUT_NEAREST_LEVEL) ? GL_LINEAR_MIPMAP_NEAREST
+                                                                        : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -96,43 +100,48 @@ TEST_F(PictureSheet, PicturesLookAsFromTexturesOfTheirOwn) {
         {true, 100, 140, 5, 2, 0, 0, 16, 4, 255, 255, 255, 200},
     };
 
-    ofTestBeginFrame();
-    ofSetColor(255, 255, 255);
-    big.draw(-200, -200, 10, 10);  // off screen: it only joins the sheet
-    for (const Placement& p : placements) {
-        ofSetColor(p.r, p.g, p.b, p.a);
-        (p.wide ? wide : square).drawSubsection(p.x, p.y, p.w, p.h, p.sx, p.sy, p.sw, p.sh);
-    }
-    const std::vector<unsigned char> fromSheet = ofTestReadPixels();
+    for (unsigned shortcuts : {0u, unsigned(OF_SHORTCUTS_ALL)}) {
+        SCOPED_TRACE("shortcuts " + std::to_string(shortcuts));
+        ofGraphicsSetShortcuts(shortcuts);
+        ofTestBeginFrame();
+        ofSetColor(255, 255, 255);
+        big.draw(-200, -200, 10, 10);  // off screen: it only joins the sheet
+        for (const Placement& p : placements) {
+            ofSetColor(p.r, p.g, p.b, p.a);
+            (p.wide ? wide : square).drawSubsection(p.x, p.y, p.w, p.h, p.sx, p.sy, p.sw, p.sh);
+        }
+        const std::vector<unsigned char> fromSheet = ofTestReadPixels();
 
-    ofTestBeginFrame();
-    // The frame's clear is made before GL is used directly.
-    ofGraphicsFlush();
-    GLuint ids[2] = {ownTexture(squareTexels, 32, 32), ownTexture(wideTexels, 16, 4)};
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (const Placement& p : placements) {
-        const float tw = p.wide ? 16 : 32, th = p.wide ? 4 : 32;
-        glBindTexture(GL_TEXTURE_2D, ids[p.wide ? 1 : 0]);
-        glColor4ub(GLubyte(p.r), GLubyte(p.g), GLubyte(p.b), GLubyte(p.a));
-        const float u0 = p.sx / tw, v0 = p.sy / th, u1 = (p.sx + p.sw) / tw,
-                    v1 = (p.sy + p.sh) / th;
-        glBegin(GL_QUADS);
-        glTexCoord2f(u0, v0), glVertex2f(p.x, p.y);
-        glTexCoord2f(u1, v0), glVertex2f(p.x + p.w, p.y);
-        glTexCoord2f(u1, v1), glVertex2f(p.x + p.w, p.y + p.h);
-        glTexCoord2f(u0, v1), glVertex2f(p.x, p.y + p.h);
-        glEnd();
-    }
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDeleteTextures(2, ids);
-    const std::vector<unsigned char> direct = ofTestReadPixels();
+        ofTestBeginFrame();
+        // The frame's clear is made before GL is used directly.
+        ofGraphicsFlush();
+        GLuint ids[2] = {ownTexture(squareTexels, 32, 32), ownTexture(wideTexels, 16, 4)};
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        for (const Placement& p : placements) {
+            const float tw = p.wide ? 16 : 32, th = p.wide ? 4 : 32;
+            glBindTexture(GL_TEXTURE_2D, ids[p.wide ? 1 : 0]);
+            glColor4ub(GLubyte(p.r), GLubyte(p.g), GLubyte(p.b), GLubyte(p.a));
+            const float u0 = p.sx / tw, v0 = p.sy / th, u1 = (p.sx + p.sw) / tw,
+                        v1 = (p.sy + p.sh) / th;
+            glBegin(GL_QUADS);
+            glTexCoord2f(u0, v0), glVertex2f(p.x, p.y);
+            glTexCoord2f(u1, v0), glVertex2f(p.x + p.w, p.y);
+            glTexCoord2f(u1, v1), glVertex2f(p.x + p.w, p.y + p.h);
+            glTexCoord2f(u0, v1), glVertex2f(p.x, p.y + p.h);
+            glEnd();
+        }
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(2, ids);
+        const std::vector<unsigned char> direct = ofTestReadPixels();
 
-    EXPECT_EQ(differing(fromSheet, direct), 0);
-    int drawn = 0;
-    for (std::size_t i = 0; i < direct.size(); i += 4) drawn += direct[i + 2] != 200;
-    EXPECT_GT(drawn, 5000);
+        EXPECT_EQ(differing(fromSheet, direct), 0);
+        int drawn = 0;
+        for (std::size_t i = 0; i < direct.size(); i += 4) drawn += direct[i + 2] != 200;
+        EXPECT_GT(drawn, 5000);
+    }
+    ofGraphicsSetShortcuts(OF_SHORTCUTS_ALL);
 }
 
 TEST_F(PictureSheet, PlainShapesLookAsWithoutTexture) {
