@@ -11,8 +11,8 @@
 // and of the whole process (with the GL's rasteriser threads), the GL draw
 // calls per frame as the toolkit counts them, and the GL's samples per pixel.
 // A fifth argument gives the toolkit's drawing shortcuts (a mask of
-// ofDrawingShortcut; all by default); the middle level is measured without
-// them too. Without a GL context or data folder the run is skipped.
+// ofDrawingShortcut; none by default); the middle level is measured with all
+// of them too. Without a GL context or data folder the run is skipped.
 //
 // A second benchmark runs the busy scene for a minute of frames with its sound
 // rendered and reports the heap and resident size: the heap must hold steady.
@@ -224,11 +224,10 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
     state.counters["main_cpu_ms"] = (threadCpuMs() - threadStart) / frames;
     state.counters["draw_calls"] = double(ofGraphicsDrawCalls() - callsStart) / frames;
-    ofGraphicsSetShortcuts(OF_SHORTCUTS_ALL);
-    state.SetLabel(
-        std::to_string(spheres) + " spheres x " + std::to_string(balls) + " balls, level " +
-        std::to_string(level) + (multisample ? ", 4x MSAA" : "") +
-        (shortcuts != OF_SHORTCUTS_ALL ? ", shortcuts " + std::to_string(shortcuts) : ""));
+    ofGraphicsSetShortcuts(0);
+    state.SetLabel(std::to_string(spheres) + " spheres x " + std::to_string(balls) +
+                   " balls, level " + std::to_string(level) + (multisample ? ", 4x MSAA" : "") +
+                   (shortcuts != 0 ? ", shortcuts " + std::to_string(shortcuts) : ""));
 }
 
 // Heap in use (small blocks and mapped large ones), in MiB.
@@ -294,14 +293,14 @@ void BM_SceneMemory(benchmark::State& state) {
 // on a few of them and on a single sphere without balls.
 BENCHMARK(BM_SceneFrame)
     ->ArgNames({"spheres", "balls", "level", "msaa", "shortcuts"})
-    ->ArgsProduct({{50}, {10}, {0, 1, 2}, {0}, {OF_SHORTCUTS_ALL}})
-    ->ArgsProduct({{200}, {25}, {0, 1, 2}, {0}, {OF_SHORTCUTS_ALL}})
-    ->Args({50, 10, 1, 0, 0})
-    ->Args({200, 25, 1, 0, 0})
-    ->Args({50, 10, 1, 1, OF_SHORTCUTS_ALL})
-    ->Args({50, 10, 2, 1, OF_SHORTCUTS_ALL})
-    ->Args({1, 0, 1, 0, OF_SHORTCUTS_ALL})
-    ->Args({1, 0, 1, 1, OF_SHORTCUTS_ALL})
+    ->ArgsProduct({{50}, {10}, {0, 1, 2}, {0}, {0}})
+    ->ArgsProduct({{200}, {25}, {0, 1, 2}, {0}, {0}})
+    ->Args({50, 10, 1, 0, OF_SHORTCUTS_ALL})
+    ->Args({200, 25, 1, 0, OF_SHORTCUTS_ALL})
+    ->Args({50, 10, 1, 1, 0})
+    ->Args({50, 10, 2, 1, 0})
+    ->Args({1, 0, 1, 0, 0})
+    ->Args({1, 0, 1, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);

@@ -1,5 +1,5 @@
-// The scene as drawn (in batches, with the toolkit's shortcuts) against the
-// same frame drawn shape by shape in painter's order without them, at each
+// The scene as drawn (in batches, with the toolkit's shortcuts that are on)
+// against the same frame drawn shape by shape in painter's order without them, at each
 // zoom level and in the fades between them, on grids of 500 and 5000 balls,
 // the clock frozen between the two. They must look the same to a person
 // (SeenDifference.h); a failure writes a picture of where they differ.
@@ -85,7 +85,7 @@ protected:
         ofTestBeginFrame();
         scene->draw();
         std::vector<unsigned char> out = ofTestReadPixels();
-        ofGraphicsSetShortcuts(OF_SHORTCUTS_ALL);
+        ofGraphicsSetShortcuts(0);
         ofGraphicsSetLinesLast(false);
         return out;
     }
@@ -100,19 +100,19 @@ const Grid grids[] = {
     {"fading-out", 10, 5, 10, 300, 400, 0.15f, 0, 0.4f, 0.6f},
 };
 
-// Each way of drawing faster alone, then all that are on by default. Lines
-// drawn last, which are off, are measured beside them: they leave pieces of
+// The frame as drawn, and beside it each way of drawing faster that is off:
+// reading only the nearest smaller level of a picture moves a soft edge by a
+// pixel at sizes half way between two levels; lines drawn last leave pieces of
 // rings and strings out under the soft edges of the balls.
 struct Variant {
     const char* name;
     unsigned shortcuts;
     bool linesLast;
-    bool drawnSo;  // by default, alone or with others
+    bool drawnSo;  // by default
 };
 const Variant variants[] = {
-    {"batched", 0, false, true},
-    {"nearest-level", OF_SHORTCUT_NEAREST_LEVEL, false, true},
-    {"as-drawn", OF_SHORTCUTS_ALL, false, true},
+    {"as-drawn", 0, false, true},
+    {"nearest-level", OF_SHORTCUT_NEAREST_LEVEL, false, false},
     {"lines-last", 0, true, false},
 };
 

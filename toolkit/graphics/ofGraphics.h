@@ -88,12 +88,13 @@ void ofGraphicsSetBatching(bool on);
 // partly transparent pixel is hidden instead of showing through, so pixels at
 // such edges differ from painter's order.
 void ofGraphicsSetLinesLast(bool on);
-// Ways to draw for less work whose changes to the picture nobody sees (the
-// scene's pixel tests judge them against the frame drawn without); all on
-// from the start. Changing them flushes what is pending.
+// Ways to draw for less work that change the picture a little (the scene's
+// pixel test measures each against the frame drawn without, as a person sees
+// it); off from the start. Changing them flushes what is pending.
 enum ofDrawingShortcut : unsigned {
     // A picture drawn below its size reads only the smaller level nearest
-    // its size, not a blend of the two around it: half the texel reads.
+    // its size, not a blend of the two around it: half the texel reads, but
+    // at sizes half way between two levels a soft edge moves by a pixel.
     OF_SHORTCUT_NEAREST_LEVEL = 1u << 0,
     OF_SHORTCUTS_ALL = OF_SHORTCUT_NEAREST_LEVEL,
 };

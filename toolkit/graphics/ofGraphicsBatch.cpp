@@ -37,7 +37,7 @@ struct Pending {
 struct Batch {
     bool batchingOn = true;
     bool linesLast = false;
-    unsigned shortcuts = OF_SHORTCUTS_ALL;
+    unsigned shortcuts = 0;
     // Decided with the first shape after a flush (the blend mode and the
     // batching switches flush when they change).
     bool keyed = false;

@@ -147,7 +147,7 @@ void ofTexture::uploadOwn() const {
     // drawn size averages every texel instead of picking scattered ones
     // that shimmer as the view moves. (On llvmpipe this costs CPU: it
     // samples two levels per pixel, and its caches were never the limit;
-    // the shortcuts read the nearest level alone and set it at every bind.)
+    // a shortcut reads the nearest level alone and is set at every bind.)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ofBatchMinFilter());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -141,7 +141,7 @@ TEST_F(PictureSheet, PicturesLookAsFromTexturesOfTheirOwn) {
         for (std::size_t i = 0; i < direct.size(); i += 4) drawn += direct[i + 2] != 200;
         EXPECT_GT(drawn, 5000);
     }
-    ofGraphicsSetShortcuts(OF_SHORTCUTS_ALL);
+    ofGraphicsSetShortcuts(0);
 }
 
 TEST_F(PictureSheet, PlainShapesLookAsWithoutTexture) {
