@@ -193,7 +193,8 @@ def render(ctx):
         ctx.check("the rendered scene sounds", len(found) >= 5, "%d onsets" % len(found))
     bad = run("--render", scene_path, "--seconds")
     ctx.check("bad arguments: usage line and exit code 2",
-              bad.returncode == 2 and b"usage: orbiloom --render" in bad.stderr,
+              bad.returncode == 2 and b"usage: orbiloom" in bad.stderr
+              and b"orbiloom --render SCENE" in bad.stderr,
               "status %d" % bad.returncode)
     missing = run("--render", os.path.join(app.dir, "none.dat"), "--seconds", "1", outs[0])
     ctx.check("a missing scene: a clear error and exit code 1",
