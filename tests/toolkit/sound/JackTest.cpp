@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -167,8 +165,7 @@ TEST(JackDevice, InputsSoundFromTheirMoment) {
         const std::uint64_t frame = ofSoundClockInputFrame(late ? now - 200 : now);
         const std::uint64_t rendered = ofSoundClockFramesRendered();
         if (late) {
-            // The next block, and the output limiter's 2 ms look-ahead mixed before it.
-            EXPECT_LE(frame, rendered + 256 + 96) << "a late input waits for the next block only";
+            EXPECT_LE(frame, rendered + 256) << "a late input waits for no more than the next block";
         } else {
             EXPECT_NEAR(double(frame) - ofSoundClockMillisToFrame(now),
                         256 + ofSoundInputMarginMillis * 48, 1.0);
@@ -179,18 +176,13 @@ TEST(JackDevice, InputsSoundFromTheirMoment) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ofSoundShutdown();
-    // The server counts its own frames: against the click heard soonest
-    // after its frame, every other one is no earlier after its own, and later
-    // by at most the block and look-ahead a callback beginning meanwhile adds.
+    // The server counts its own frames; the first click is taken as on its
+    // frame, and the others lie from it as asked, or a block later.
     const std::vector<std::uint64_t> heard = clicksHeard(recorder);
     ASSERT_EQ(heard.size(), asked.size());
-    std::int64_t soonest = INT64_MAX;
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        soonest = std::min(soonest, std::int64_t(heard[i]) - std::int64_t(asked[i]));
-    }
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        const std::int64_t off = std::int64_t(heard[i]) - std::int64_t(asked[i]) - soonest;
-        EXPECT_LE(off, 256 + 96) << "click " << i;
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+        const std::int64_t off = std::int64_t(heard[i] - heard[0]) - std::int64_t(asked[i] - asked[0]);
+        EXPECT_TRUE(off == 0 || off == 256 || off == -256) << "click " << i << " off by " << off;
     }
     recorder.close();
     ofSoundResetForTesting();
