@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
-#include <algorithm>
-
 #include "SoundSettings.h"
+
+#include <algorithm>
 
 #ifndef ORBILOOM_VERSION
 #define ORBILOOM_VERSION "unknown"

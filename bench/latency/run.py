@@ -330,9 +330,9 @@ def block_logged(app):
     return "?"
 
 
-def measure_pulse(build, work, servers, frames, n, server_ms, label="pulse"):
+def measure_pulse(build, work, servers, frames, n, server_ms):
     env = {"PULSE_LATENCY_MSEC": str(server_ms)} if server_ms else {}
-    app = xenv.App(os.path.join(build, "orbiloom"), os.path.join(work, "%s-%d" % (label, frames)),
+    app = xenv.App(os.path.join(build, "orbiloom"), os.path.join(work, "pulse-%d" % frames),
                    servers.xserver, servers.swapcount, servers.sound, extra_env=env)
     prepare(app)
     set_block(app, frames)
@@ -434,8 +434,6 @@ def main():
     ap.add_argument("--pulse", default="2048,1024,512,256")
     ap.add_argument("--jack", default="256")
     ap.add_argument("--server-ms", type=int, default=0)
-    ap.add_argument("--before", help="a build of the program as it was, measured at its own "
-                    "2048-frame blocks beside the others (underruns compared in one run)")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="orbiloom-latency-")
@@ -451,9 +449,6 @@ def main():
             if servers.sound is None and args.pulse:
                 print("no PulseAudio: " + str(servers.sound_error))
                 return
-            if args.before:
-                row("before", 2048, measure_pulse(os.path.abspath(args.before), work, servers,
-                                                  2048, args.triggers, 0, "before"))
             for frames in [int(x) for x in args.pulse.split(",") if x]:
                 row("pulse", frames, measure_pulse(build, work, servers, frames, args.triggers,
                                                    args.server_ms))

@@ -174,22 +174,15 @@ ofSoundBackend backendChoice = ofSoundBackend::Auto;
 // environment as the stream connects, inside SDL's open: SDL itself asks for
 // one block in all, which leaves the server no room to ride out a late
 // callback with small blocks. A target the musician set there is kept.
-SDL_AudioDeviceID openSdlDevice(Mixer& m, const SDL_AudioSpec& want, SDL_AudioSpec& have) {
+SDL_AudioDeviceID openSdlDevice(const SDL_AudioSpec& want, SDL_AudioSpec& have) {
     const char* const variable = "PULSE_LATENCY_MSEC";
-    const char* set = std::getenv(variable);
+    const bool own = std::getenv(variable) == nullptr;
     const double blockMillis = want.samples * 1000.0 / want.freq;
-    double target = std::round(blockMillis + serverSlackMillis);
-    if (set == nullptr) {
-        setenv(variable, std::to_string(int(target)).c_str(), 1);
-    } else if (double ms = std::atof(set); ms > 0) {
-        target = ms;
-    }
+    const int target = int(std::lround(std::max(serverMinMillis, serverBlocks * blockMillis)));
+    if (own) setenv(variable, std::to_string(target).c_str(), 1);
     SDL_AudioDeviceID dev =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (set == nullptr) unsetenv(variable);
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const bool pulse = driver != nullptr && std::string(driver) == "pulseaudio";
-    m.heldFrames = pulse ? int(target * have.freq / 1000.0) : have.samples;
+    if (own) unsetenv(variable);
     return dev;
 }
 
@@ -343,7 +336,7 @@ bool ofSoundStartDevice() {
     want.channels = 2;
     want.samples = Uint16(ofSoundGetDeviceFrames());
     want.callback = audioCallback;
-    SDL_AudioDeviceID dev = openSdlDevice(m, want, have);
+    SDL_AudioDeviceID dev = openSdlDevice(want, have);
     if (!dev) {
         ofLogWarning() << "sound: no audio device (" << SDL_GetError() << "); playing silently";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -530,17 +523,15 @@ std::uint64_t ofSoundClockFramesRendered() {
     return mixer().framesRendered.load(std::memory_order_acquire);
 }
 
+// Between callbacks the next block is still open to requests; while one
+// renders, the block after it. Read before the request is handed over, so a
+// callback that begins meanwhile only moves the request to the next block.
 std::uint64_t ofSoundClockEarliestFrame() {
     Mixer& m = mixer();
     std::uint64_t mixed = m.mixedTo.load(std::memory_order_acquire);
     return deviceOpen(m) ? mixed + std::uint64_t(m.blockFrames.load()) : mixed;
 }
 
-// Between callbacks the next block is still open to requests; while one
-// renders, the block after it. Read before the request is handed over, so a
-// callback that begins meanwhile (the main thread may be preempted) only
-// moves the sound to the next block: harmless for a sound that starts, not
-// for a change every ball must follow, which keeps to the earliest frame.
 std::uint64_t ofSoundClockInputFrame(double eventMillis) {
     Mixer& m = mixer();
     const std::uint64_t mixed = m.mixedTo.load(std::memory_order_acquire);
@@ -574,9 +565,9 @@ double ofSoundClockBlockMillis() {
     return m.blockFrames.load() * 1000.0 / m.outRate.load();
 }
 
-// The sound server holds what was rendered for a while (the stream's buffer
-// under PulseAudio, about one block elsewhere), so the frame heard at a moment
-// lies that far behind the line's frame for it.
+// The device holds about one block beyond the one being rendered (the sound
+// server is asked for a buffer of one block), so the frame heard at a moment
+// lies about one block behind the line's frame for it.
 double ofSoundClockPictureFrame(double displayMillis) {
     Mixer& m = mixer();
     if (!deviceOpen(m))
@@ -584,8 +575,7 @@ double ofSoundClockPictureFrame(double displayMillis) {
     const double now = ofGetElapsedTimeMillisPrecise() + displayMillis;
     if (!m.musicStarted.load(std::memory_order_acquire)) return 0;
     const double rendered = double(m.framesRendered.load(std::memory_order_acquire));
-    const int held = m.jack ? m.blockFrames.load() : m.heldFrames;
-    double f = ofSoundClockMillisToFrame(now) - held;
+    double f = ofSoundClockMillisToFrame(now) - m.blockFrames.load();
     f = std::min(f, rendered);
     m.lastPicture = std::max(m.lastPicture, f);
     return m.lastPicture;

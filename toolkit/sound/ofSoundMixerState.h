@@ -25,12 +25,11 @@ namespace ofsound {
 
 constexpr int defaultRate = 48000;
 // Frames SDL's device is asked for per callback unless the musician chose
-// (see the README's Timing, which gives the measured latency and underruns
-// of each size); JACK's period is its server's.
-constexpr int deviceFrames = 256;
-// The buffer PulseAudio is asked to keep for SDL's stream beyond one block:
-// how late SDL's audio thread may come without a gap, ms (see openSdlDevice).
-constexpr double serverSlackMillis = 16;
+// (see the README's Timing); JACK's period is its server's.
+constexpr int deviceFrames = 2048;
+// The buffer PulseAudio is asked to keep for SDL's stream: this many blocks,
+// never less than serverMinMillis (see openSdlDevice).
+constexpr double serverBlocks = 2, serverMinMillis = 10;
 // Frames mixed at a time: the mono bus and the offline renderer's block.
 constexpr int mixFrames = 512;
 // Voice slots: the players' come first (the main thread hands them out), the
@@ -191,10 +190,6 @@ struct Mixer {
     // Frames the device takes per callback (for the latency); any thread.
     std::atomic<int> blockFrames{deviceFrames};
     int askedFrames = 0;  // SDL's block as the musician chose it; 0 for deviceFrames
-    // Frames SDL's sound server holds after the callback renders them (the
-    // stream's buffer under PulseAudio, else one block); main thread. Under
-    // JACK the period.
-    int heldFrames = deviceFrames;
     // Time spent in the device's callbacks (benchmarks); written by the callback.
     std::atomic<std::uint64_t> callbackNanos{0}, callbackFrames{0}, callbacks{0};
 

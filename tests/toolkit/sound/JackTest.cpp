@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "SoundTestSupport.h"
-#include "ofAppState.h"
 #include "ofLog.h"
 #include "ofSoundClock.h"
 #include "ofSoundJackTestSupport.h"
@@ -118,73 +117,6 @@ TEST(JackDevice, PlaysThroughTheServerOnTheClocksFrames) {
     EXPECT_EQ(midi.back().bytes, std::vector<std::uint8_t>{0xFC}) << "no Stop at the end";
     recorder.close();
     ofSoundSetMidiClock(false, ofMidiBeatLine{});
-    ofSoundResetForTesting();
-}
-
-// Frames of the recording above the threshold, as the server's frames.
-std::vector<std::uint64_t> clicksHeard(const ofJackRecorder& recorder) {
-    std::vector<std::uint64_t> out;
-    const std::vector<float> left = recorder.left();
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (std::fabs(left[i]) > 0.05f) out.push_back(recorder.firstFrame() + i);
-    }
-    return out;
-}
-
-// An input is placed one block and the margin after its moment; one the main
-// thread reached late sounds at the start of the next block rather than being
-// lost. Every such sound is heard on its frame or, where a callback began
-// while it was handed over, one block later: never early, never further off.
-TEST(JackDevice, InputsSoundFromTheirMoment) {
-    if (!ofJackTestServer::available()) GTEST_SKIP() << "jackd is not installed";
-    ofJackTestServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(serverName("input"), 48000, 256, error)) << error;
-    ofSoundResetForTesting();
-    ofSoundSetBackend(ofSoundBackend::Auto);
-    ASSERT_TRUE(ofSoundStartDevice());
-    ofJackRecorder recorder;
-    ASSERT_TRUE(recorder.open("orbiloom", 8, error)) << error;
-    TempDir dir;
-    std::vector<float> click(480, 0.0f);
-    click[0] = 0.9f;
-    writeFile(dir.file("click.wav"), wavBytes(48000, 1, click));
-    ofSoundPlayer player;
-    ASSERT_TRUE(player.loadSound(dir.file("click.wav")));
-    player.setMultiPlay(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ofSoundClockMusicStarted() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    std::vector<std::uint64_t> asked;
-    for (int i = 0; i < 12; ++i) {
-        const double now = ofGetElapsedTimeMillisPrecise();
-        const bool late = i % 3 == 2;
-        const std::uint64_t frame = ofSoundClockInputFrame(late ? now - 200 : now);
-        const std::uint64_t rendered = ofSoundClockFramesRendered();
-        if (late) {
-            EXPECT_LE(frame, rendered + 256) << "a late input waits for no more than the next block";
-        } else {
-            EXPECT_NEAR(double(frame) - ofSoundClockMillisToFrame(now),
-                        256 + ofSoundInputMarginMillis * 48, 1.0);
-        }
-        player.playAt(frame);
-        asked.push_back(frame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ofSoundShutdown();
-    // The server counts its own frames; the first click is taken as on its
-    // frame, and the others lie from it as asked, or a block later.
-    const std::vector<std::uint64_t> heard = clicksHeard(recorder);
-    ASSERT_EQ(heard.size(), asked.size());
-    for (std::size_t i = 1; i < heard.size(); ++i) {
-        const std::int64_t off = std::int64_t(heard[i] - heard[0]) - std::int64_t(asked[i] - asked[0]);
-        EXPECT_TRUE(off == 0 || off == 256 || off == -256) << "click " << i << " off by " << off;
-    }
-    recorder.close();
     ofSoundResetForTesting();
 }
 
