@@ -1,7 +1,5 @@
 #include "CommandLine.h"
 
-#include "SoundSettings.h"
-
 #include <algorithm>
 
 #ifndef ORBILOOM_VERSION
@@ -20,7 +18,7 @@ bool isRenderOnly(const std::string& a) {
 }  // namespace
 
 const char* CommandLine::usage() {
-    return "usage: orbiloom [--audio jack|sdl] [--buffer FRAMES] [SCENE]\n"
+    return "usage: orbiloom [--audio jack|sdl] [SCENE]\n"
            "       orbiloom --render SCENE --seconds N [--tempo BPM] [--midi OUT.mid] OUT.wav\n"
            "       orbiloom --help | --version\n";
 }
@@ -32,9 +30,6 @@ std::string CommandLine::help() {
            "                    made at the first save (default: orbiloom.dat in your folder)\n"
            "  --audio jack|sdl  the sound device: a running JACK server or SDL's; by default\n"
            "                    the program chooses\n"
-           "  --buffer FRAMES   frames SDL's sound device renders at a time, a power of two\n"
-           "                    from 64 to 8192 (default 256, or sound.xml's); smaller is\n"
-           "                    heard sooner, larger rides out a busy machine\n"
            "  --render SCENE    write what SCENE sounds like into OUT.wav, without a window\n"
            "  --seconds N       how many seconds of it to render\n"
            "  --tempo BPM       render at this tempo (20 to 300 BPM), not the scene's\n"
@@ -65,14 +60,6 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     };
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--buffer") {
-            if (i + 1 >= args.size() || c.buffer != 0 ||
-                !SoundSettings::parseFrames(args[i + 1], c.buffer)) {
-                return fail("--buffer wants a power of two from 64 to 8192 frames");
-            }
-            ++i;
-            continue;
-        }
         if (args[i] != "--audio") {
             rest.push_back(args[i]);
             continue;

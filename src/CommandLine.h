@@ -13,7 +13,6 @@ public:
     Action action = Action::play;
     std::string scene;                    // play: the PATH as given; "" for orbiloom.dat
     std::string audio;                    // --audio's value as given; "" for none
-    int buffer = 0;                       // --buffer's frames; 0 for none
     std::vector<std::string> renderArgs;  // render: the arguments without --audio
     std::string error;                    // error: what is wrong, for the musician
 

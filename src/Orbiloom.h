@@ -116,9 +116,6 @@ public:
     // The pointer moving with no button held (window px): a sphere under it
     // for hoverMillis at the middle level shows its sample's name beside it.
     void onHover(ofVec2f p);
-    // The pointer moving with no button held, as it comes: the hover name, and
-    // an open sample change previews the sector it enters from that moment.
-    void onPointerMoved(ofVec2f p);
     static constexpr long long hoverMillis = 500;
     void onSamplePreview(SampleSelectorEventArgs& args);
     void onSampleSelected(SampleSelectorEventArgs& args);

@@ -102,13 +102,9 @@ void Orbiloom::onDrag(ofVec2f p) {
     touchPosition = p;
     if (infoScreen.onDrag(p)) return;
     // A selector still open (also one left open by an earlier selection)
-    // holds the drag back until its next update cancels it. Grown, it follows
-    // the drag as it comes, so a sector's preview sounds from that moment.
+    // holds the drag back until its next update cancels it.
     isSelecting = selector.isOpen;
-    if (isSelecting) {
-        if (selectorTimer.getProgress() == 1) selector.update(touchPosition, 1);
-        return;
-    }
+    if (isSelecting) return;
 
     ofVec2f w = tView.screenToWorld(p);
     if (grabbedSphere != nullptr) {
@@ -195,11 +191,6 @@ void Orbiloom::cancelSampleChange() {
 void Orbiloom::forgetSphere(const Sphere* gone) {
     if (sampleChangeSphere == gone) cancelSampleChange();
     if (hoverSphere == gone) hoverSphere = nullptr;
-}
-
-void Orbiloom::onPointerMoved(ofVec2f p) {
-    onHover(p);
-    if (sampleChangeSphere != nullptr) selector.update(p, 1);
 }
 
 void Orbiloom::onHover(ofVec2f p) {

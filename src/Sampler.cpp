@@ -4,8 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "ofSoundClock.h"
-
 // The bank's lists are never destroyed either: their entries stay reachable
 // to the end of the process, as they are meant to.
 std::vector<Sample*>& Sampler::samples = *new std::vector<Sample*>;
@@ -205,15 +203,12 @@ void Sampler::play(int id, float volume, float speed) {
     const float gain = ofMap(volume, 0, 1, 0, 0.2f, true);
     const float rate = ofClamp(speed, 0.1f, 2.0f);
 
-    // A preview answers an input: it sounds the same short time after it,
-    // whenever in the frame the input came.
-    const std::uint64_t frame = ofSoundClockInputFrame(ofGetInputEventMillis());
     Sample* sample = samples[index];
     ofSoundPlayer& player = sample->players[sample->nextPlayer];
-    player.stopAt(frame);
+    player.stop();
     player.setVolume(gain);
     player.setSpeed(rate);
-    player.playAt(frame);
+    player.play();
     sample->nextPlayer = sample->nextPlayer > 0 ? 0 : sample->nextPlayer + 1;
 }
 

@@ -43,8 +43,7 @@ public:
     // is asked to end meanwhile, the bank stays as it was.
     static void reloadDirs(const std::vector<std::string>& dirs);
     static void reloadDir(const std::string& dir);  // one folder
-    // Plays entry id (clamped to the bank) at gain 0.2 * volume and rate speed,
-    // placed from the time of the input being handled (ofSoundClockInputFrame).
+    // Plays entry id (clamped to the bank) at gain 0.2 * volume and rate speed.
     static void play(int id, float volume, float speed);
     // The file entry id plays, as its folder was given; empty when the bank
     // has no sound at id.

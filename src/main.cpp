@@ -8,7 +8,6 @@
 #include "DataFolders.h"
 #include "OfflineRender.h"
 #include "SceneFiles.h"
-#include "SoundSettings.h"
 #include "WindowSettings.h"
 #include "ofMain.h"
 #include "ofSoundMidi.h"
@@ -80,13 +79,6 @@ int main(int argc, char** argv) {
     ofMidiMap midi;
     midi.load((std::filesystem::path(DataFolders::user()) / ofMidiMap::fileName).string());
     ofSoundSetMidiMap(midi);
-    // The device's block: the option, else the one kept beside the window settings.
-    int bufferFrames = command.buffer;
-    if (bufferFrames == 0) {
-        bufferFrames = SoundSettings::load(
-            (std::filesystem::path(DataFolders::user()) / SoundSettings::fileName).string());
-    }
-    ofSoundSetDeviceFrames(bufferFrames);
     ofAppGlutWindow window;
     settings.applyTo(window);
     ofSetupOpenGL(&window, settings.width, settings.height,

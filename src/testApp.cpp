@@ -392,7 +392,7 @@ void testApp::recordMouse(int x, int y) {
 
 void testApp::mouseMoved(int x, int y) {
     recordMouse(x, y);
-    scene.onPointerMoved(ofVec2f(static_cast<float>(x), static_cast<float>(y)));
+    scene.onHover(ofVec2f(static_cast<float>(x), static_cast<float>(y)));
 }
 
 // While the selector picks a sphere's new sample, presses wait for their

@@ -30,11 +30,6 @@ bool ofKeyIsRepeat();
 // clock (the X server's under X11): for intervals between presses, which the
 // frame loop, delivering input once a frame, would round to whole frames.
 double ofGetKeyEventMillis();
-// When the input being handled happened, program-clock ms (as
-// ofGetElapsedTimeMillisPrecise): the window system's own time of the event
-// where its clock is ours, else the moment the loop took it. During update,
-// the frame's time. A sound an input asks for is placed from here.
-double ofGetInputEventMillis();
 
 // Written by the window loop.
 void ofSetFrameRate(int fps);
@@ -47,7 +42,6 @@ void ofAppStateSetMouse(int x, int y);
 void ofAppStateSetKeyModifiers(int modifiers);
 void ofAppStateSetKeyRepeat(bool repeat);
 void ofAppStateSetKeyEventMillis(double ms);
-void ofAppStateSetInputEventMillis(double ms);
 
 // Test support and offline rendering: a manual clock that only moves when told
 // to. Main thread.

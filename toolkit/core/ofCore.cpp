@@ -28,7 +28,6 @@ struct AppState {
     int keyModifiers = 0;
     bool keyRepeat = false;
     double keyEventMillis = 0;
-    double inputEventMillis = 0;
 };
 AppState& state() {
     static AppState s;
@@ -102,9 +101,6 @@ int ofGetKeyModifiers() {
 double ofGetKeyEventMillis() {
     return state().keyEventMillis;
 }
-double ofGetInputEventMillis() {
-    return state().inputEventMillis;
-}
 bool ofKeyIsRepeat() {
     return state().keyRepeat;
 }
@@ -131,9 +127,6 @@ void ofAppStateSetKeyModifiers(int modifiers) {
 }
 void ofAppStateSetKeyEventMillis(double ms) {
     state().keyEventMillis = ms;
-}
-void ofAppStateSetInputEventMillis(double ms) {
-    state().inputEventMillis = ms;
 }
 void ofAppStateSetKeyRepeat(bool repeat) {
     state().keyRepeat = repeat;

@@ -26,22 +26,11 @@
 // Frames rendered since the stream began: the index of the next frame the mixer
 // renders. Any thread.
 std::uint64_t ofSoundClockFramesRendered();
-// The first frame that a voice requested now can still begin on exactly: the
-// start of the next block the device renders (the one after the block under
-// way while a callback runs), or the frames rendered when no device is open.
-// A request that meets a callback beginning meanwhile waits one block more.
+// The first frame that a voice requested now can still begin on exactly: one
+// device block beyond the frames rendered (the callback under way may already
+// have taken its requests), or the frames rendered when no device is open.
 // Main thread.
 std::uint64_t ofSoundClockEarliestFrame();
-// The frame a sound asked for by an input at eventMillis (program clock)
-// begins on: one device block plus ofSoundInputMarginMillis after the frame
-// rendered at that moment, so that every input is heard the same time after it
-// happened, and never before ofSoundClockEarliestFrame (an input the main
-// thread reached late is heard on the next block). The earliest frame without
-// a device, or before the music has started. Main thread.
-std::uint64_t ofSoundClockInputFrame(double eventMillis);
-// How long the main thread may take from an input to its sound's request and
-// still be heard on time, ms.
-constexpr double ofSoundInputMarginMillis = 1.5;
 // Program-clock milliseconds at which a stream frame (fractional) sounds, and
 // back; the nearest whole frame for a time. Main thread.
 double ofSoundClockFrameToMillis(double frame);

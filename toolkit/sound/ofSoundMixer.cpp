@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "ofAppState.h"
 #include "ofLog.h"
@@ -170,22 +168,6 @@ void audioCallback(void*, Uint8* stream, int len) {
 
 ofSoundBackend backendChoice = ofSoundBackend::Auto;
 
-// PulseAudio's client library reads the stream's buffer target from its
-// environment as the stream connects, inside SDL's open: SDL itself asks for
-// one block in all, which leaves the server no room to ride out a late
-// callback with small blocks. A target the musician set there is kept.
-SDL_AudioDeviceID openSdlDevice(const SDL_AudioSpec& want, SDL_AudioSpec& have) {
-    const char* const variable = "PULSE_LATENCY_MSEC";
-    const bool own = std::getenv(variable) == nullptr;
-    const double blockMillis = want.samples * 1000.0 / want.freq;
-    const int target = int(std::lround(std::max(serverMinMillis, serverBlocks * blockMillis)));
-    if (own) setenv(variable, std::to_string(target).c_str(), 1);
-    SDL_AudioDeviceID dev =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (own) unsetenv(variable);
-    return dev;
-}
-
 }  // namespace
 
 // Until the stream takes frames at its steady rate nothing is rendered and
@@ -258,12 +240,9 @@ void applyWaiting(Mixer& m) {
 // limiter's look-ahead ahead of the output, so frame F of the output is
 // stream frame F: a voice, an impact's note and a picture keep their frames.
 void renderBlock(Mixer& m, float* out, int frames) {
+    applyWaiting(m);
     const std::uint64_t blockStart = m.framesRendered.load(std::memory_order_relaxed);
     const int delay = m.limiter->delayFrames();
-    // Published before the requests are taken: one handed over after this
-    // waits for the next block.
-    m.reachFrame.store(blockStart + std::uint64_t(frames + delay));
-    applyWaiting(m);
     float* stage = m.stage.data();
     for (int at = 0; at < frames;) {
         const int n = std::min(mixFrames, frames - at);
@@ -334,9 +313,10 @@ bool ofSoundStartDevice() {
     want.freq = defaultRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = Uint16(ofSoundGetDeviceFrames());
+    want.samples = deviceFrames;
     want.callback = audioCallback;
-    SDL_AudioDeviceID dev = openSdlDevice(want, have);
+    SDL_AudioDeviceID dev =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!dev) {
         ofLogWarning() << "sound: no audio device (" << SDL_GetError() << "); playing silently";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -349,23 +329,7 @@ bool ofSoundStartDevice() {
     m.blockFrames.store(have.samples);
     m.device = dev;
     SDL_PauseAudioDevice(dev, 0);
-    ofLogNotice() << "sound: playing through SDL (" << SDL_GetCurrentAudioDriver() << ") at "
-                  << have.freq << " Hz, " << have.samples << " frames a block";
     return true;
-}
-
-void ofSoundSetDeviceFrames(int frames) {
-    mixer().askedFrames = ofSoundValidDeviceFrames(frames) ? frames : 0;
-}
-
-int ofSoundGetDeviceFrames() {
-    const int asked = mixer().askedFrames;
-    return asked > 0 ? asked : deviceFrames;
-}
-
-bool ofSoundValidDeviceFrames(int frames) {
-    return frames >= ofSoundMinDeviceFrames && frames <= ofSoundMaxDeviceFrames &&
-           (frames & (frames - 1)) == 0;
 }
 
 void ofSoundShutdown() {
@@ -469,7 +433,6 @@ void ofSoundResetForTesting() {
     m.commands.clear();
     m.finished.clear();
     m.sourcesGone.clear();
-    m.reachFrame.store(0);
     while (!m.voices.empty()) finishForTesting(m);
     for (Source& s : m.sources) s = Source{};
     m.activeSources.clear();
@@ -523,27 +486,10 @@ std::uint64_t ofSoundClockFramesRendered() {
     return mixer().framesRendered.load(std::memory_order_acquire);
 }
 
-// Between callbacks the next block is still open to requests; while one
-// renders, the block after it. Read before the request is handed over, so a
-// callback that begins meanwhile only moves the request to the next block.
 std::uint64_t ofSoundClockEarliestFrame() {
     Mixer& m = mixer();
     std::uint64_t mixed = m.mixedTo.load(std::memory_order_acquire);
     return deviceOpen(m) ? mixed + std::uint64_t(m.blockFrames.load()) : mixed;
-}
-
-std::uint64_t ofSoundClockInputFrame(double eventMillis) {
-    Mixer& m = mixer();
-    const std::uint64_t mixed = m.mixedTo.load(std::memory_order_acquire);
-    if (!deviceOpen(m) || !m.musicStarted.load(std::memory_order_acquire)) {
-        return ofSoundClockEarliestFrame();
-    }
-    const std::uint64_t earliest = std::max(m.reachFrame.load(), mixed);
-    const double rate = m.outRate.load();
-    const double at = std::min(eventMillis, ofGetElapsedTimeMillisPrecise());
-    const double frame = ofSoundClockMillisToFrame(at) + m.blockFrames.load() +
-                         ofSoundInputMarginMillis * rate / 1000.0;
-    return std::max(earliest, std::uint64_t(std::max(0.0, std::ceil(frame))));
 }
 
 double ofSoundClockFrameToMillis(double frame) {

@@ -24,16 +24,9 @@ enum class ofSoundBackend { Auto, Jack, Sdl };
 void ofSoundSetBackend(ofSoundBackend backend);  // before ofSoundStartDevice
 // "auto", "jack" or "sdl"; false for anything else.
 bool ofSoundParseBackend(const std::string& name, ofSoundBackend& out);
-// Frames SDL's device renders a block (a power of two within the bounds;
-// anything else leaves the default), before ofSoundStartDevice. JACK's block
-// is its server's period whatever is set here.
-constexpr int ofSoundMinDeviceFrames = 64, ofSoundMaxDeviceFrames = 8192;
-void ofSoundSetDeviceFrames(int frames);
-int ofSoundGetDeviceFrames();
-bool ofSoundValidDeviceFrames(int frames);
-// Opens the device the backend choice gives (SDL: blocks of
-// ofSoundGetDeviceFrames; JACK: the server's period). False, with one log
-// line, when there is none; everything else then runs silently.
+// Opens the device the backend choice gives (SDL: at most 512 frames a
+// buffer; JACK: the server's period). False, with one log line, when there is
+// none; everything else then runs silently.
 bool ofSoundStartDevice();
 // "jack" or "sdl" while that device runs the stream, else "".
 const char* ofSoundDeviceName();

@@ -24,12 +24,8 @@
 namespace ofsound {
 
 constexpr int defaultRate = 48000;
-// Frames SDL's device is asked for per callback unless the musician chose
-// (see the README's Timing); JACK's period is its server's.
+// Frames the device is asked for per callback (see the README's Timing).
 constexpr int deviceFrames = 2048;
-// The buffer PulseAudio is asked to keep for SDL's stream: this many blocks,
-// never less than serverMinMillis (see openSdlDevice).
-constexpr double serverBlocks = 2, serverMinMillis = 10;
 // Frames mixed at a time: the mono bus and the offline renderer's block.
 constexpr int mixFrames = 512;
 // Voice slots: the players' come first (the main thread hands them out), the
@@ -150,9 +146,6 @@ struct Mixer {
     // The output stage since the main thread last asked: the highest peak
     // that reached the limiter and the lowest gain it applied.
     std::atomic<float> stagePeak{0}, stageLowestGain{1};
-    // The end of what the callback that began last mixes: a request handed over
-    // now is taken by the next block at the earliest, which begins here.
-    std::atomic<std::uint64_t> reachFrame{0};
     std::atomic<std::uint64_t> impactsStarted{0}, impactsRefused{0}, voicesDropped{0};
     std::atomic<int> outRate{defaultRate};
     std::atomic<bool> musicStarted{false};  // the device takes frames at its steady rate
@@ -189,7 +182,6 @@ struct Mixer {
     bool jack = false;  // the JACK client runs the stream instead of SDL
     // Frames the device takes per callback (for the latency); any thread.
     std::atomic<int> blockFrames{deviceFrames};
-    int askedFrames = 0;  // SDL's block as the musician chose it; 0 for deviceFrames
     // Time spent in the device's callbacks (benchmarks); written by the callback.
     std::atomic<std::uint64_t> callbackNanos{0}, callbackFrames{0}, callbacks{0};
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
-
-#include <time.h>
 
 #include "ofGraphics.h"
 #include "ofLog.h"
@@ -220,46 +217,18 @@ struct DropCollector {
     }
 };
 
-// The program clock at a moment the X server stamped, or false when the
-// server's clock is not ours. X servers on Linux stamp events with the
-// monotonic clock in whole milliseconds (truncated to 32 bits), the clock the
-// program's steady clock reads; a server elsewhere (a remote display) keeps
-// its own, whose times then fall outside the last second.
-bool serverToProgramMillis(std::uint32_t server, double& millis) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double now = ofGetElapsedTimeMillisPrecise();
-    const double mono = double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-    const auto whole = std::uint64_t(mono);
-    // The event fell within its stamped millisecond: its middle is the best guess.
-    const double age = double(std::int32_t(std::uint32_t(whole) - server)) +
-                       (mono - double(whole)) - 0.5;
-    if (age < -1.0 || age > 1000.0) return false;
-    millis = now - std::max(0.0, age);
-    return true;
-}
-
-// The X server stamps each input event with its own clock when it happens;
-// SDL stamps it only when the loop takes it. The raw event comes just before
-// SDL's own one for the same input.
-struct InputTimes {
-    bool keyPending = false, pending = false;
-    double keyServerMillis = 0;  // the server's clock, for intervals between presses
-    double millis = 0;           // the program clock
+// The X server stamps each key press with its own clock when it happens; SDL
+// stamps it only when the loop polls, once a frame. The raw event comes just
+// before SDL's own one for the same press.
+struct KeyTimes {
+    bool serverPending = false;
+    double serverMillis = 0;
     void raw(const SDL_SysWMmsg* msg) {
-        if (ofSDLRawKeyPressMillis(msg, keyServerMillis)) keyPending = true;
-        std::uint32_t server = 0;
-        if (ofSDLRawInputMillis(msg, server)) pending = serverToProgramMillis(server, millis);
+        if (ofSDLRawKeyPressMillis(msg, serverMillis)) serverPending = true;
     }
-    double takeKey(const SDL_KeyboardEvent& e) {
-        const double at = keyPending ? keyServerMillis : double(e.timestamp);
-        keyPending = false;
-        return at;
-    }
-    // The input's time on the program clock: the server's stamp, else now.
-    double take() {
-        const double at = pending ? millis : ofGetElapsedTimeMillisPrecise();
-        pending = false;
+    double take(const SDL_KeyboardEvent& e) {
+        const double at = serverPending ? serverMillis : double(e.timestamp);
+        serverPending = false;
         return at;
     }
 };
@@ -267,7 +236,7 @@ struct InputTimes {
 struct InputState {
     MouseButtons buttons;
     DropCollector drops;
-    InputTimes times;
+    KeyTimes keyTimes;
 };
 
 void dispatchDrop(const SDL_DropEvent& e, ofBaseApp* app, DropCollector& drops) {
@@ -297,11 +266,10 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
             dispatchWindowEvent(e.window, app, quit);
             break;
         case SDL_SYSWMEVENT:
-            input.times.raw(e.syswm.msg);
+            input.keyTimes.raw(e.syswm.msg);
             break;
         case SDL_KEYDOWN:
-            ofAppStateSetKeyEventMillis(input.times.takeKey(e.key));
-            ofAppStateSetInputEventMillis(input.times.take());
+            ofAppStateSetKeyEventMillis(input.keyTimes.take(e.key));
             ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
             ofAppStateSetKeyRepeat(e.key.repeat != 0);
             app->keyPressed(int(e.key.keysym.sym));
@@ -310,13 +278,11 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
             app->textInput(e.text.text);
             break;
         case SDL_KEYUP:
-            ofAppStateSetInputEventMillis(input.times.take());
             ofAppStateSetKeyModifiers(toolkitModifiers(e.key.keysym.mod));
             ofAppStateSetKeyRepeat(false);
             app->keyReleased(int(e.key.keysym.sym));
             break;
         case SDL_MOUSEMOTION:
-            ofAppStateSetInputEventMillis(input.times.take());
             ofAppStateSetMouse(e.motion.x, e.motion.y);
             if (buttons.held != 0) {
                 app->mouseDragged(e.motion.x, e.motion.y, buttons.dragButton);
@@ -325,13 +291,11 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            ofAppStateSetInputEventMillis(input.times.take());
             ofAppStateSetMouse(e.button.x, e.button.y);
             buttons.press(toolkitButton(e.button.button));
             app->mousePressed(e.button.x, e.button.y, toolkitButton(e.button.button));
             break;
         case SDL_MOUSEBUTTONUP:
-            ofAppStateSetInputEventMillis(input.times.take());
             ofAppStateSetMouse(e.button.x, e.button.y);
             buttons.release(toolkitButton(e.button.button));
             app->mouseReleased(e.button.x, e.button.y, toolkitButton(e.button.button));
@@ -351,7 +315,7 @@ void dispatchEvent(const SDL_Event& e, ofBaseApp* app, InputState& input, bool& 
 }
 
 // Paces frames to the target rate against an absolute schedule, so that the
-// whole-millisecond waits even out, and keeps a smoothed measured rate.
+// whole-millisecond sleeps even out, and keeps a smoothed measured rate.
 class FramePacer {
 public:
     FramePacer()
@@ -359,7 +323,6 @@ public:
           next(SDL_GetPerformanceCounter()),
           last(next),
           meanSeconds(1.0 / ofGetTargetFrameRate()) {}
-    // A frame is drawn: sets the time of the next one.
     void endFrame() {
         Uint64 period = Uint64(double(freq) / double(ofGetTargetFrameRate()));
         next += period;
@@ -367,14 +330,9 @@ public:
         // A late frame starts a fresh schedule: racing to catch up would run a
         // burst of frames with no pause and make the rate stutter.
         if (now > next + period / 2) next = now;
+        if (next > now) SDL_Delay(Uint32(((next - now) * 1000 + freq / 2) / freq));
+        measure();
     }
-    // Whole milliseconds until the next frame is due (rounded), 0 when it is.
-    Uint32 millisLeft() const {
-        Uint64 now = SDL_GetPerformanceCounter();
-        return next > now ? Uint32(((next - now) * 1000 + freq / 2) / freq) : 0;
-    }
-    // The next frame begins.
-    void startFrame() { measure(); }
 
 private:
     // Frame durations are averaged, not rates: one short frame then barely
@@ -397,23 +355,6 @@ bool pollEvents(ofBaseApp* app, InputState& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) dispatchEvent(e, app, input, quit);
     if (!input.drops.open) input.drops.deliver(app);
-    return quit;
-}
-
-// Until the next frame is due, every input goes to the application as it
-// comes, not at the next frame: what it makes sound is then placed from its
-// own moment. True when the window is to close.
-bool waitForFrame(const FramePacer& pacer, ofBaseApp* app, InputState& input) {
-    bool quit = false;
-    for (Uint32 left = pacer.millisLeft(); left > 0 && !quit; left = pacer.millisLeft()) {
-        if (ofStopRequested() || exitRequested) break;
-        SDL_Event e;
-        if (mainWindow.window == nullptr) {
-            SDL_Delay(left);
-        } else if (SDL_WaitEventTimeout(&e, int(left))) {
-            dispatchEvent(e, app, input, quit);
-        }
-    }
     return quit;
 }
 
@@ -557,8 +498,6 @@ int ofRunApp(ofBaseApp* app) {
     ofAppStateSetMeasuredFrameRate(ofGetTargetFrameRate());
     while (!exitRequested && !ofStopRequested()) {
         if (mainWindow.window != nullptr && pollEvents(app, input)) break;
-        // What the frame itself sets off sounds from the frame's time.
-        ofAppStateSetInputEventMillis(ofGetElapsedTimeMillisPrecise());
         app->update();
         ofEventArgs args;
         ofEvents().update.notify(args);
@@ -570,8 +509,6 @@ int ofRunApp(ofBaseApp* app) {
             if (!ofStopRequested()) SDL_GL_SwapWindow(mainWindow.window);
         }
         pacer.endFrame();
-        if (waitForFrame(pacer, app, input)) break;
-        pacer.startFrame();
     }
     ofSoundCancelScheduled();
     app->exit();

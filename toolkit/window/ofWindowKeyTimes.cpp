@@ -35,29 +35,3 @@ void ofSDLSetTitle(SDL_Window* window, const char* title) {
     XFlush(display);
 #endif
 }
-
-bool ofSDLRawInputMillis(const SDL_SysWMmsg* msg, std::uint32_t& serverMillis) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
-    const XEvent& e = msg->msg.x11.event;
-    switch (e.type) {
-        case KeyPress:
-        case KeyRelease:
-            serverMillis = std::uint32_t(e.xkey.time);
-            return true;
-        case ButtonPress:
-        case ButtonRelease:
-            serverMillis = std::uint32_t(e.xbutton.time);
-            return true;
-        case MotionNotify:
-            serverMillis = std::uint32_t(e.xmotion.time);
-            return true;
-        default:
-            return false;
-    }
-#else
-    (void)msg;
-    (void)serverMillis;
-    return false;
-#endif
-}

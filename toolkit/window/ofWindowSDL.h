@@ -3,7 +3,6 @@
 // display exists and opening a window with an OpenGL 2.1 compatibility context.
 #include <SDL.h>
 
-#include <cstdint>
 #include <string>
 
 struct ofSDLWindow {
@@ -38,9 +37,6 @@ bool ofSDLRawKeyPressMillis(const SDL_SysWMmsg* msg, double& millis);
 // Sets the title, UTF-8, as the desktop shows it: SDL converts it through the
 // process's locale, which in the "C" locale drops any title that is not ASCII.
 void ofSDLSetTitle(SDL_Window* window, const char* title);
-// The same for a key, button or pointer motion event: the server's time, its
-// milliseconds truncated to 32 bits.
-bool ofSDLRawInputMillis(const SDL_SysWMmsg* msg, std::uint32_t& serverMillis);
 
 // Whether windows get 4x multisampling and smoothed lines. ORBILOOM_MULTISAMPLE
 // set to 1 or 0 decides; otherwise yes, unless the GL renders in software
